@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+/** The Light/Dark choice shared by the processor, the editor and its panels.
+    The numeric values are stored in the look and feel and must stay fixed.
+*/
+enum class DesignMode : std::int32_t
+{
+    Light = 0,
+    Dark = 1
+};
+
+namespace Utils
+{
+/** Only the exact text "Dark" selects the dark design; anything else, including
+    "dark" or an empty text, falls back to the light one.
+*/
+inline DesignMode designModeFromText (const juce::String& text)
+{
+    return text == "Dark" ? DesignMode::Dark : DesignMode::Light;
+}
+
+inline juce::String designModeToText (DesignMode mode)
+{
+    return mode == DesignMode::Dark ? "Dark" : "Light";
+}
+} // namespace Utils

@@ -1,0 +1,422 @@
+#include "PluginProcessor.h"
+
+#include "JuceCompat.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float silenceDb = -60.0f;
+constexpr float minCutoff = 20.0f;
+constexpr double cutoffGlideSeconds = 0.25;
+constexpr double driftLegSeconds = 5.0;
+constexpr float driftRangeHz = 50.0f;
+constexpr float darkNoiseLevel = 0.002f;
+
+const juce::String windowSizeKey { "windowSizeGlobal" };
+const juce::String designModeKey { "designModeGlobal" };
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "frontier", 1 },
+                                                             "Frontier",
+                                                             juce::NormalisableRange<float> (-60.0f, 6.0f, 0.1f, 1.0f),
+                                                             0.0f,
+                                                             juce::AudioParameterFloatAttributes().withLabel ("dB")));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "deviance", 1 },
+                                                             "Deviance",
+                                                             juce::NormalisableRange<float> (1.0f, 16.0f, 0.1f, 1.0f),
+                                                             1.0f,
+                                                             juce::AudioParameterFloatAttributes()));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "dissolve", 1 },
+                                                             "Dissolve",
+                                                             juce::NormalisableRange<float> (0.5f, 5.0f, 0.1f, 1.0f),
+                                                             0.5f,
+                                                             juce::AudioParameterFloatAttributes().withLabel ("s")));
+    return layout;
+}
+} // namespace
+
+//==============================================================================
+MurelAudioProcessor::MurelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "murelparameters", createParameterLayout())
+{
+    driftRandom.setSeedRandomly();
+
+    applyStartupSettings();
+
+    frontierValue = valueTreeState.getRawParameterValue ("frontier");
+    devianceValue = valueTreeState.getRawParameterValue ("deviance");
+    dissolveValue = valueTreeState.getRawParameterValue ("dissolve");
+}
+
+MurelAudioProcessor::~MurelAudioProcessor() = default;
+
+//==============================================================================
+const juce::String MurelAudioProcessor::getName() const { return "Murel"; }
+
+double MurelAudioProcessor::getTailLengthSeconds() const
+{
+    return dissolveValue != nullptr ? static_cast<double> (dissolveValue->load()) : 0.0;
+}
+
+bool MurelAudioProcessor::acceptsMidi() const { return false; }
+bool MurelAudioProcessor::producesMidi() const { return false; }
+bool MurelAudioProcessor::isMidiEffect() const { return false; }
+
+int MurelAudioProcessor::getNumPrograms() { return 1; }
+int MurelAudioProcessor::getCurrentProgram() { return 0; }
+void MurelAudioProcessor::setCurrentProgram (int) {}
+const juce::String MurelAudioProcessor::getProgramName (int) { return {}; }
+void MurelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool MurelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+void MurelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    processSpec = { sampleRate,
+                    static_cast<juce::uint32> (juce::jmax (0, samplesPerBlock)),
+                    static_cast<juce::uint32> (juce::jmax (0, getTotalNumInputChannels())) };
+
+    maxCutoff = juce::jmin (20000.0f, static_cast<float> (0.5 * sampleRate * 0.95));
+
+    noiseGenerator.prepare (processSpec);
+    noiseGenerator.noiseLevel = darkNoiseLevel;
+
+    filterLeft.reset();
+    filterRight.reset();
+    filterLeft.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, maxCutoff, filterQ);
+    filterRight.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, maxCutoff, filterQ);
+    // Size the filter state for the new (second-order) coefficients here, so the
+    // audio thread never has to allocate it on its first block.
+    filterLeft.reset();
+    filterRight.reset();
+
+    currentDissolve = dissolveValue->load();
+
+    for (auto* smoother : { &levelSmootherLeft, &levelSmootherRight })
+    {
+        smoother->reset (sampleRate, static_cast<double> (currentDissolve));
+        smoother->setCurrentAndTargetValue (silenceDb);
+    }
+
+    for (auto* smoother : { &cutoffSmootherLeft, &cutoffSmootherRight })
+    {
+        smoother->reset (sampleRate, cutoffGlideSeconds);
+        smoother->setCurrentAndTargetValue (maxCutoff);
+    }
+
+    for (auto* smoother : { &driftSmootherLeft, &driftSmootherRight })
+    {
+        smoother->reset (sampleRate, driftLegSeconds);
+        smoother->setCurrentAndTargetValue (0.0f);
+    }
+
+    displayLevelLeft.store (silenceDb);
+    displayLevelRight.store (silenceDb);
+    displayCutoffLeft.store (maxCutoff);
+    displayCutoffRight.store (maxCutoff);
+}
+
+void MurelAudioProcessor::releaseResources() {}
+
+void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples <= 0)
+        return;
+
+    // A buffer without channels has nothing to measure or filter.
+    const auto numChannels = buffer.getNumChannels();
+
+    if (numChannels <= 0)
+        return;
+
+    const auto stereo = numChannels >= 2;
+    const auto dark = darkModeActive.load (std::memory_order_relaxed);
+
+    // A new release time retimes both followers and ends any fall in progress.
+    const auto dissolve = dissolveValue->load();
+
+    if (! Compat::approximatelyEqual (dissolve, currentDissolve))
+    {
+        currentDissolve = dissolve;
+        levelSmootherLeft.reset (processSpec.sampleRate, static_cast<double> (dissolve));
+        levelSmootherRight.reset (processSpec.sampleRate, static_cast<double> (dissolve));
+    }
+
+    // Follow each channel's input level: advance the running fall, then measure.
+    advanceLevelFollower (levelSmootherLeft, numSamples);
+
+    if (stereo)
+        advanceLevelFollower (levelSmootherRight, numSamples);
+
+    const auto left = measureLevel (buffer, 0);
+    followLevel (levelSmootherLeft, left.level);
+
+    Measurement right;
+
+    if (stereo)
+    {
+        right = measureLevel (buffer, 1);
+        followLevel (levelSmootherRight, right.level);
+    }
+
+    // Map the followed levels to cutoff targets and glide towards them.
+    const auto frontier = frontierValue->load();
+    const auto deviance = devianceValue->load();
+
+    Compat::setTargetValue (cutoffSmootherLeft, cutoffForLevel (levelSmootherLeft.getCurrentValue(), frontier, deviance, maxCutoff));
+
+    if (stereo)
+        Compat::setTargetValue (cutoffSmootherRight, cutoffForLevel (levelSmootherRight.getCurrentValue(), frontier, deviance, maxCutoff));
+
+    auto cutoffLeft = advanceToBlockEnd (cutoffSmootherLeft, numSamples);
+    auto cutoffRight = cutoffLeft;
+
+    if (stereo)
+        cutoffRight = advanceToBlockEnd (cutoffSmootherRight, numSamples);
+
+    if (dark)
+    {
+        cutoffLeft = applyDrift (driftSmootherLeft, cutoffLeft, numSamples);
+
+        if (stereo)
+            cutoffRight = applyDrift (driftSmootherRight, cutoffRight, numSamples);
+    }
+
+    setLowPass (filterLeft, cutoffLeft);
+
+    if (stereo)
+        setLowPass (filterRight, cutoffRight);
+
+    // Publish for the meters.
+    displayLevelLeft.store (levelSmootherLeft.getCurrentValue(), std::memory_order_relaxed);
+    displayLevelRight.store (stereo ? levelSmootherRight.getCurrentValue() : levelSmootherLeft.getCurrentValue(),
+                             std::memory_order_relaxed);
+    displayCutoffLeft.store (cutoffLeft, std::memory_order_relaxed);
+    displayCutoffRight.store (cutoffRight, std::memory_order_relaxed);
+
+    // Filter channels 0 and 1 in place; further channels pass through.
+    juce::dsp::AudioBlock<float> block (buffer);
+    filterChannel (filterLeft, block, 0, left.finite);
+
+    if (stereo)
+        filterChannel (filterRight, block, 1, right.finite);
+
+    if (dark)
+        addDarkCharacter (block);
+}
+
+//==============================================================================
+MurelAudioProcessor::Measurement MurelAudioProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    Measurement result;
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples <= 0 || channel < 0 || channel >= buffer.getNumChannels() || buffer.hasBeenCleared())
+        return result;
+
+    const auto* data = buffer.getReadPointer (channel);
+    double sum = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto square = data[i] * data[i];
+        sum += square;
+    }
+
+    const auto rms = static_cast<float> (std::sqrt (sum / numSamples));
+
+    // NaN or infinity anywhere in the block (or a sum that overflowed) cannot be
+    // measured: it reads as silence rather than dragging the follower to NaN.
+    if (! std::isfinite (rms))
+    {
+        result.finite = false;
+        return result;
+    }
+
+    if (rms > 0.0f)
+        result.level = juce::jmax (std::log10 (rms) * 20.0f, silenceDb);
+
+    return result;
+}
+
+void MurelAudioProcessor::followLevel (LevelSmoother& smoother, float level)
+{
+    // Rises are immediate; a drop starts (or continues) a linear fall in dB.
+    if (smoother.getCurrentValue() > level)
+        Compat::setTargetValue (smoother, level);
+    else
+        smoother.setCurrentAndTargetValue (level);
+}
+
+void MurelAudioProcessor::updateLevel (LevelSmoother& smoother, const juce::AudioBuffer<float>& buffer, int channel)
+{
+    followLevel (smoother, measureLevel (buffer, channel).level);
+}
+
+float MurelAudioProcessor::cutoffForLevel (float level, float frontier, float deviance, float maxCutoffHz)
+{
+    if (level >= frontier)
+        return maxCutoffHz;
+
+    const auto x = (level + 60.0f) / (frontier + 60.0f);
+    return minCutoff + (maxCutoffHz - minCutoff) * std::pow (x, deviance);
+}
+
+void MurelAudioProcessor::advanceLevelFollower (LevelSmoother& smoother, int numSamples)
+{
+    smoother.skip (numSamples);
+}
+
+float MurelAudioProcessor::advanceToBlockEnd (LevelSmoother& smoother, int numSamples)
+{
+    smoother.skip (numSamples - 1);
+    return smoother.getNextValue();
+}
+
+float MurelAudioProcessor::applyDrift (LevelSmoother& drift, float cutoff, int numSamples)
+{
+    // Each leg of the wander starts once the previous one has arrived.
+    if (! drift.isSmoothing())
+        Compat::setTargetValue (drift, driftRandom.nextFloat() * (2.0f * driftRangeHz) - driftRangeHz);
+
+    const auto offset = advanceToBlockEnd (drift, numSamples);
+    return juce::jlimit (minCutoff, maxCutoff, cutoff + offset);
+}
+
+void MurelAudioProcessor::setLowPass (juce::dsp::IIR::Filter<float>& filter, float cutoff)
+{
+    // Overwrite the coefficient object in place: nothing is allocated per block.
+    *filter.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (processSpec.sampleRate, cutoff, filterQ);
+}
+
+void MurelAudioProcessor::filterChannel (juce::dsp::IIR::Filter<float>& filter,
+                                         juce::dsp::AudioBlock<float>& block,
+                                         size_t channel,
+                                         bool inputWasFinite)
+{
+    auto channelBlock = block.getSingleChannelBlock (channel);
+    filter.process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
+
+    // A non-finite sample would otherwise stay in the filter state for ever.
+    if (! inputWasFinite)
+        filter.reset();
+}
+
+void MurelAudioProcessor::addDarkCharacter (juce::dsp::AudioBlock<float>& block)
+{
+    noiseGenerator.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        auto* data = block.getChannelPointer (channel);
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            data[i] = std::tanh (data[i]);
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* MurelAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MurelAudioProcessor::hasEditor() const { return true; }
+
+//==============================================================================
+void MurelAudioProcessor::setDesignMode (DesignMode newMode)
+{
+    designMode = newMode;
+    darkModeActive.store (newMode == DesignMode::Dark, std::memory_order_relaxed);
+}
+
+void MurelAudioProcessor::applyStartupSettings()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Murel";
+    options.filenameSuffix = ".settings";
+    options.folderName = "Tarvo/Murel";
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.processLock = nullptr;
+    applicationProperties.setStorageParameters (options);
+
+    windowWidth = static_cast<int> (loadSetting (windowSizeKey, 200));
+    setDesignMode (Utils::designModeFromText (loadSetting (designModeKey, "Light").toString()));
+}
+
+juce::var MurelAudioProcessor::loadSetting (const juce::String& key, const juce::var& defaultValue)
+{
+    auto* settings = applicationProperties.getUserSettings();
+
+    if (settings == nullptr)
+        return defaultValue;
+
+    return settings->getValue (key, defaultValue.toString());
+}
+
+void MurelAudioProcessor::saveSetting (const juce::String& key, const juce::var& value)
+{
+    auto* settings = applicationProperties.getUserSettings();
+
+    if (settings == nullptr)
+        return;
+
+    settings->setValue (key, value);
+    settings->saveIfNeeded();
+}
+
+//==============================================================================
+void MurelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = valueTreeState.copyState();
+    state.setProperty ("windowWidth", windowWidth, nullptr);
+    state.setProperty ("designMode", Utils::designModeToText (designMode), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
+        return;
+
+    windowWidth = xml->getIntAttribute ("windowWidth", 200);
+    setDesignMode (Utils::designModeFromText (xml->getStringAttribute ("designMode", "Light")));
+    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MurelAudioProcessor();
+}

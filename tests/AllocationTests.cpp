@@ -1,0 +1,80 @@
+#include "TestHelpers.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts every heap allocation made on a thread while it is being watched, so a
+// test can prove that the audio path allocates nothing.
+namespace
+{
+thread_local bool watching = false;
+std::atomic<int> allocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (watching)
+        ++allocations;
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+struct ScopedAllocationWatch
+{
+    ScopedAllocationWatch() { allocations = 0; watching = true; }
+    ~ScopedAllocationWatch() { watching = false; }
+};
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (AudioThread, ProcessBlockAllocatesNothingInEitherDesign)
+{
+    for (const bool dark : { false, true })
+    {
+        for (const int blockSize : { 1, 32, 512, 4096 })
+        {
+            MurelAudioProcessor processor;
+            TestHelpers::setDark (processor, dark);
+            processor.prepareToPlay (48000.0, blockSize);
+
+            auto loud = TestHelpers::makeBuffer (2, blockSize, [] (int c, int i) { return 0.8f * std::sin (0.01f * (float) (i + c)); });
+            auto quiet = TestHelpers::constant (2, blockSize, 0.0f);
+            auto mono = TestHelpers::constant (1, blockSize, 0.1f);
+            juce::MidiBuffer midi;
+
+            {
+                ScopedAllocationWatch watch;
+
+                for (int block = 0; block < 50; ++block)
+                {
+                    processor.processBlock (block % 3 == 0 ? quiet : loud, midi);
+                    processor.processBlock (mono, midi);
+                }
+            }
+
+            EXPECT_EQ (allocations.load(), 0) << (dark ? "dark" : "light") << " at " << blockSize;
+        }
+    }
+}
+
+TEST (AudioThread, AllocationCounterSeesAllocations)
+{
+    {
+        ScopedAllocationWatch watch;
+        volatile int size = 16;
+        auto* p = new int[static_cast<std::size_t> (size)];
+        volatile int* touch = p;
+        touch[0] = 1;
+        delete[] p;
+    }
+    EXPECT_EQ (allocations.load(), 1);
+}

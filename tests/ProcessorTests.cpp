@@ -1,0 +1,569 @@
+#include "TestHelpers.h"
+
+using namespace TestHelpers;
+
+namespace
+{
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    const char* label;
+    float start, end, defaultValue;
+};
+
+const ParameterRow parameterTable[] = {
+    { "frontier", "Frontier", "dB", -60.0f, 6.0f, 0.0f },
+    { "deviance", "Deviance", "", 1.0f, 16.0f, 1.0f },
+    { "dissolve", "Dissolve", "s", 0.5f, 5.0f, 0.5f },
+};
+} // namespace
+
+TEST (ProcessorShell, ParametersAppearToTheHostInOrderWithTheirNamesRangesAndDefaults)
+{
+    MurelAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 3);
+
+    for (int index = 0; index < 3; ++index)
+    {
+        const auto& row = parameterTable[index];
+        SCOPED_TRACE (row.id);
+
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[index]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), row.id);
+        EXPECT_EQ (parameter->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getName (100), row.name);
+        EXPECT_EQ (parameter->getLabel(), row.label);
+        EXPECT_FLOAT_EQ (parameter->range.start, row.start);
+        EXPECT_FLOAT_EQ (parameter->range.end, row.end);
+        EXPECT_FLOAT_EQ (parameter->range.interval, 0.1f);
+        EXPECT_FLOAT_EQ (parameter->range.skew, 1.0f);
+        EXPECT_FLOAT_EQ (parameter->get(), row.defaultValue);
+        juce::AudioProcessorParameter* asHostSeesIt = parameter;
+        EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (asHostSeesIt->getDefaultValue()), row.defaultValue);
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_FALSE (parameter->isMetaParameter());
+        EXPECT_EQ (asHostSeesIt->getText (parameter->convertTo0to1 (row.defaultValue), 100),
+                   juce::String (row.defaultValue, 1));
+    }
+}
+
+TEST (ProcessorShell, HostAnswersAndProgramsAreFixed)
+{
+    MurelAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Murel");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (3), "");
+}
+
+TEST (ProcessorShell, FreshInstanceStartsAtDefaultsAndTailFollowsDissolve)
+{
+    MurelAudioProcessor processor;
+    EXPECT_EQ (processor.windowWidth, 200);
+    EXPECT_EQ (processor.designMode, DesignMode::Light);
+    EXPECT_FALSE (processor.darkModeActive.load());
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.5);
+
+    setParameter (processor, "dissolve", 5.0f);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 5.0);
+}
+
+TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Row
+    {
+        Set in, out;
+        bool accepted;
+    };
+
+    const Row rows[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::disabled(), Set::disabled(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::stereo(), false },
+    };
+
+    MurelAudioProcessor processor;
+
+    for (const auto& row : rows)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (row.in);
+        layout.outputBuses.add (row.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), row.accepted)
+            << row.in.getDescription() << " -> " << row.out.getDescription();
+    }
+}
+
+TEST (ProcessorShell, DesignModeTextConversionIsExactAndCaseSensitive)
+{
+    EXPECT_EQ (Utils::designModeFromText ("Dark"), DesignMode::Dark);
+    EXPECT_EQ (Utils::designModeFromText ("Light"), DesignMode::Light);
+
+    for (const char* text : { "dark", "DARK", "", " Dark", "1" })
+        EXPECT_EQ (Utils::designModeFromText (text), DesignMode::Light) << text;
+
+    EXPECT_EQ (Utils::designModeToText (DesignMode::Dark), "Dark");
+    EXPECT_EQ (Utils::designModeToText (DesignMode::Light), "Light");
+}
+
+//==============================================================================
+TEST (GateSignalPath, MaxCutoffFollowsTheSampleRate)
+{
+    const std::pair<double, float> rows[] = {
+        { 44100.0, 20000.0f }, { 48000.0, 20000.0f }, { 96000.0, 20000.0f },
+        { 32000.0, 15200.0f }, { 22050.0, 10473.75f }, { 16000.0, 7600.0f },
+    };
+
+    for (const auto& [rate, expected] : rows)
+    {
+        MurelAudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        EXPECT_FLOAT_EQ (processor.displayCutoffLeft.load(), expected) << rate;
+        EXPECT_FLOAT_EQ (processor.displayCutoffRight.load(), expected) << rate;
+        EXPECT_FLOAT_EQ (processor.displayLevelLeft.load(), -60.0f);
+    }
+}
+
+TEST (GateSignalPath, CutoffCurveMapsLevelThroughThresholdAndExponent)
+{
+    struct Row
+    {
+        float level, frontier, deviance, expected;
+    };
+
+    const Row rows[] = {
+        { -60.0f, 0.0f, 1.0f, 20.0f },
+        { -30.0f, 0.0f, 1.0f, 10010.0f },
+        { -30.0f, 0.0f, 2.0f, 5015.0f },
+        { 0.0f, 6.0f, 1.0f, 20.0f + 19980.0f * 60.0f / 66.0f },
+        { 0.0f, 0.0f, 16.0f, 20000.0f },
+        { 3.0f, 0.0f, 1.0f, 20000.0f },
+        { -60.0f, -60.0f, 1.0f, 20000.0f },
+        { -59.9f, -60.0f, 4.0f, 20000.0f },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_NEAR (MurelAudioProcessor::cutoffForLevel (row.level, row.frontier, row.deviance, 20000.0f), row.expected, 0.01f)
+            << row.level << " dB, frontier " << row.frontier << ", deviance " << row.deviance;
+}
+
+TEST (LevelMetering, MeasuresRmsInDecibelsFlooredAtMinusSixty)
+{
+    const auto n = 4800;
+    struct Row
+    {
+        const char* what;
+        juce::AudioBuffer<float> buffer;
+        int channel;
+        float expected;
+        bool finite;
+    };
+
+    auto withNaN = constant (1, n, 0.5f);
+    withNaN.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
+    auto withInf = constant (1, n, 0.5f);
+    withInf.setSample (0, 3, std::numeric_limits<float>::infinity());
+
+    Row rows[] = {
+        { "silence", constant (1, n, 0.0f), 0, -60.0f, true },
+        { "constant 1", constant (1, n, 1.0f), 0, 0.0f, true },
+        { "full-scale sine", makeBuffer (1, n, [] (int, int i) { return std::sin (juce::MathConstants<float>::twoPi * (float) i / 48.0f); }), 0, -3.0103f, true },
+        { "constant 0.5", constant (1, n, 0.5f), 0, -6.0206f, true },
+        { "rms 0.0005", constant (1, n, 0.0005f), 0, -60.0f, true },
+        { "above full scale", constant (1, n, 2.0f), 0, 6.0206f, true },
+        { "channel past the end", constant (2, n, 1.0f), 2, -60.0f, true },
+        { "NaN sample", withNaN, 0, -60.0f, false },
+        { "infinite sample", withInf, 0, -60.0f, false },
+    };
+
+    for (auto& row : rows)
+    {
+        const auto m = MurelAudioProcessor::measureLevel (row.buffer, row.channel);
+        EXPECT_NEAR (m.level, row.expected, 1.0e-3f) << row.what;
+        EXPECT_EQ (m.finite, row.finite) << row.what;
+    }
+}
+
+TEST (LevelMetering, DenormalInputMeasuresAsSilence)
+{
+    MurelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processConstant (processor, 2, 512, 1, 1.0e-39f);
+    EXPECT_FLOAT_EQ (processor.displayLevelLeft.load(), -60.0f);
+    EXPECT_FLOAT_EQ (processor.displayLevelRight.load(), -60.0f);
+}
+
+TEST (GateSignalPath, SilenceClosesTheGateLinearlyToTwentyHertzInAQuarterSecond)
+{
+    MurelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 480);
+    const auto step = (20.0f - 20000.0f) / 12000.0f;
+
+    for (int block = 1; block <= 30; ++block)
+    {
+        auto buffer = constant (2, 480, 0.0f);
+        process (processor, buffer);
+
+        const auto expected = block >= 25 ? 20.0f : 20000.0f + step * 480.0f * (float) block;
+        ASSERT_NEAR (processor.displayCutoffLeft.load(), expected, 0.05f) << "block " << block;
+        ASSERT_NEAR (processor.displayCutoffRight.load(), expected, 0.05f) << "block " << block;
+        ASSERT_FLOAT_EQ (processor.displayLevelLeft.load(), -60.0f);
+        ASSERT_EQ (peak (buffer), 0.0f);
+    }
+
+    EXPECT_EQ (processor.displayCutoffLeft.load(), 20.0f) << "lands exactly on 20 Hz";
+}
+
+TEST (GateSignalPath, SteadyInputSetsTheCurveTarget)
+{
+    for (const auto& [deviance, expected] : { std::pair { 1.0f, 10010.0f }, std::pair { 2.0f, 5015.0f } })
+    {
+        MurelAudioProcessor processor;
+        MurelProcessorTestAccess access (processor);
+        setParameter (processor, "deviance", deviance);
+        processor.prepareToPlay (48000.0, 512);
+        processConstant (processor, 2, 512, 4, gainForDb (-30.0f));
+        EXPECT_NEAR (access.cutoffLeft().getTargetValue(), expected, 0.1f) << deviance;
+        EXPECT_NEAR (access.cutoffRight().getTargetValue(), expected, 0.1f) << deviance;
+    }
+}
+
+TEST (GateSignalPath, FrontierAtMinimumKeepsTheGateOpen)
+{
+    MurelAudioProcessor processor;
+    setParameter (processor, "frontier", -60.0f);
+    processor.prepareToPlay (48000.0, 512);
+    processConstant (processor, 2, 512, 50, 0.0f);
+    EXPECT_EQ (processor.displayCutoffLeft.load(), 20000.0f);
+    EXPECT_EQ (processor.displayCutoffRight.load(), 20000.0f);
+}
+
+TEST (GateSignalPath, LightOutputAboveFullScalePassesUnclipped)
+{
+    MurelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto buffer = constant (2, 512, 0.0f);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer = constant (2, 512, 4.0f);
+        process (processor, buffer);
+    }
+
+    EXPECT_GT (peak (buffer), 3.9f);
+}
+
+//==============================================================================
+TEST (LevelMetering, RisesAtOnceAndFallsLinearlyOverDissolve)
+{
+    MurelAudioProcessor processor;
+    setParameter (processor, "dissolve", 1.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    processConstant (processor, 2, 480, 1, gainForDb (-12.0f));
+    const auto loud = processor.displayLevelLeft.load();
+    EXPECT_NEAR (loud, -12.0f, 1.0e-3f) << "rises within the same block";
+
+    // The first silent block only starts the fall.
+    processConstant (processor, 2, 480, 1, 0.0f);
+    EXPECT_FLOAT_EQ (processor.displayLevelLeft.load(), loud);
+
+    const auto perBlock = (-60.0f - loud) / 48000.0f * 480.0f;
+
+    for (int block = 1; block <= 100; ++block)
+    {
+        processConstant (processor, 2, 480, 1, 0.0f);
+        const auto expected = block == 100 ? -60.0f : loud + perBlock * (float) block;
+        ASSERT_NEAR (processor.displayLevelLeft.load(), expected, 2.0e-3f) << "block " << block;
+        ASSERT_EQ (processor.displayLevelRight.load(), processor.displayLevelLeft.load());
+    }
+
+    EXPECT_EQ (processor.displayLevelLeft.load(), -60.0f) << "rests exactly at -60";
+}
+
+TEST (LevelMetering, RepeatedLowerLevelDoesNotRestartTheFall)
+{
+    MurelAudioProcessor processor;
+    setParameter (processor, "dissolve", 1.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    processConstant (processor, 1, 480, 1, gainForDb (-12.0f));
+    const auto loud = processor.displayLevelLeft.load();
+    processConstant (processor, 1, 480, 1, gainForDb (-30.0f));
+    const auto quiet = MurelAudioProcessor::measureLevel (constant (1, 480, gainForDb (-30.0f)), 0).level;
+    processConstant (processor, 1, 480, 2, gainForDb (-30.0f));
+
+    const auto continued = loud + 2.0f * 480.0f * (quiet - loud) / 48000.0f;
+    EXPECT_NEAR (processor.displayLevelLeft.load(), continued, 2.0e-4f);
+}
+
+TEST (LevelMetering, ChangingDissolveRetimesTheFall)
+{
+    MurelAudioProcessor processor;
+    setParameter (processor, "dissolve", 1.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    processConstant (processor, 2, 480, 1, gainForDb (-12.0f));
+    processConstant (processor, 2, 480, 5, 0.0f);
+    ASSERT_GT (processor.displayLevelLeft.load(), -20.0f) << "fall in progress";
+
+    setParameter (processor, "dissolve", 2.0f);
+    processConstant (processor, 2, 480, 1, 0.0f);
+    EXPECT_EQ (processor.displayLevelLeft.load(), -60.0f) << "jumps to the fall's target";
+
+    // Later falls take 96000 samples.
+    processConstant (processor, 2, 480, 1, gainForDb (-12.0f));
+    const auto loud = processor.displayLevelLeft.load();
+    processConstant (processor, 2, 480, 2, 0.0f);
+    EXPECT_NEAR (processor.displayLevelLeft.load(), loud + (-60.0f - loud) * 480.0f / 96000.0f, 1.0e-3f);
+}
+
+TEST (LevelMetering, FallLengthIsDissolveTimesSampleRate)
+{
+    const std::tuple<double, float, int> rows[] = { { 44100.0, 0.5f, 22050 }, { 48000.0, 5.0f, 240000 }, { 48000.0, 2.0f, 96000 } };
+
+    for (const auto& [rate, dissolve, samples] : rows)
+    {
+        MurelAudioProcessor processor;
+        MurelProcessorTestAccess access (processor);
+        setParameter (processor, "dissolve", dissolve);
+        processor.prepareToPlay (rate, 512);
+
+        // Start a fall of 60 dB and count how many samples it takes.
+        access.levelLeft().setCurrentAndTargetValue (0.0f);
+        access.levelLeft().setTargetValue (-60.0f);
+        access.levelLeft().skip (samples - 1);
+        EXPECT_TRUE (access.levelLeft().isSmoothing()) << rate << " " << dissolve;
+        access.levelLeft().skip (1);
+        EXPECT_FALSE (access.levelLeft().isSmoothing()) << rate << " " << dissolve;
+    }
+}
+
+//==============================================================================
+TEST (GateSignalPath, BlockSizesOnlyCountTheirOwnSamples)
+{
+    MurelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    const auto step = (20.0f - 20000.0f) / 12000.0f;
+
+    const auto before = processor.displayCutoffLeft.load();
+    juce::AudioBuffer<float> empty (2, 0);
+    process (processor, empty);
+    EXPECT_EQ (processor.displayCutoffLeft.load(), before) << "an empty block changes nothing";
+
+    processConstant (processor, 2, 1, 1, 0.0f);
+    EXPECT_NEAR (processor.displayCutoffLeft.load(), 20000.0f + step, 1.0e-3f) << "one sample advances one step";
+
+    processConstant (processor, 2, 4096, 1, 0.0f);
+    EXPECT_NEAR (processor.displayCutoffLeft.load(), 20000.0f + step * 4097.0f, 0.05f) << "longer than the prepared size";
+}
+
+TEST (GateSignalPath, OneChannelBufferLeavesTheRightPathAlone)
+{
+    MurelAudioProcessor processor;
+    MurelProcessorTestAccess access (processor);
+    processor.prepareToPlay (48000.0, 512);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        processConstant (processor, 1, 512, 1, block < 10 ? gainForDb (-20.0f) : 0.0f);
+        ASSERT_EQ (processor.displayLevelRight.load(), processor.displayLevelLeft.load());
+        ASSERT_EQ (processor.displayCutoffRight.load(), processor.displayCutoffLeft.load());
+    }
+
+    EXPECT_LT (processor.displayCutoffLeft.load(), 20000.0f);
+    EXPECT_EQ (access.cutoffRight().getCurrentValue(), 20000.0f);
+    EXPECT_FALSE (access.cutoffRight().isSmoothing());
+    EXPECT_EQ (access.levelRight().getCurrentValue(), -60.0f);
+}
+
+//==============================================================================
+TEST (DarkCharacter, SilenceGivesTheNoiseBedThroughTanhAndDriftStaysInRange)
+{
+    MurelAudioProcessor processor;
+    MurelProcessorTestAccess access (processor);
+    setDark (processor, true);
+    processor.prepareToPlay (48000.0, 480);
+
+    KelNoiseGenerator reference;
+    juce::dsp::ProcessSpec spec { 48000.0, 480, 2 };
+    reference.prepare (spec);
+    reference.noiseLevel = 0.002f;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        auto buffer = constant (2, 480, 0.0f);
+        process (processor, buffer);
+
+        auto expected = constant (2, 480, 0.0f);
+        juce::dsp::AudioBlock<float> expectedBlock (expected);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 480; ++i)
+                ASSERT_EQ (buffer.getSample (c, i), std::tanh (expected.getSample (c, i))) << block << " " << c << " " << i;
+
+        const auto maxCutoff = access.maxCutoff();
+        const auto left = juce::jlimit (20.0f, maxCutoff, access.cutoffLeft().getCurrentValue() + access.driftLeft().getCurrentValue());
+        const auto right = juce::jlimit (20.0f, maxCutoff, access.cutoffRight().getCurrentValue() + access.driftRight().getCurrentValue());
+        ASSERT_EQ (processor.displayCutoffLeft.load(), left);
+        ASSERT_EQ (processor.displayCutoffRight.load(), right);
+        ASSERT_LE (std::abs (access.driftLeft().getCurrentValue()), 50.0f);
+        ASSERT_LE (std::abs (access.driftRight().getCurrentValue()), 50.0f);
+    }
+
+    EXPECT_NE (access.driftLeft().getTargetValue(), access.driftRight().getTargetValue()) << "channels wander independently";
+}
+
+TEST (DarkCharacter, OutputNeverExceedsFullScale)
+{
+    MurelAudioProcessor processor;
+    setDark (processor, true);
+    processor.prepareToPlay (48000.0, 512);
+    juce::Random random (42);
+
+    for (int block = 0; block < 100; ++block)
+    {
+        auto buffer = makeBuffer (2, 512, [&] (int, int) { return (random.nextFloat() * 2.0f - 1.0f) * 50.0f; });
+        process (processor, buffer);
+        ASSERT_LE (peak (buffer), 1.0f);
+    }
+}
+
+TEST (DarkCharacter, OneChannelBufferDriftsChannelZeroOnly)
+{
+    MurelAudioProcessor processor;
+    MurelProcessorTestAccess access (processor);
+    setDark (processor, true);
+    processor.prepareToPlay (48000.0, 512);
+
+    for (int block = 0; block < 50; ++block)
+    {
+        processConstant (processor, 1, 512, 1, gainForDb (-20.0f));
+        ASSERT_EQ (processor.displayCutoffRight.load(), access.cutoffLeft().getCurrentValue()) << "right shows the undrifted cutoff";
+        ASSERT_EQ (processor.displayCutoffLeft.load(),
+                   juce::jlimit (20.0f, access.maxCutoff(), access.cutoffLeft().getCurrentValue() + access.driftLeft().getCurrentValue()));
+    }
+
+    EXPECT_TRUE (access.driftLeft().isSmoothing());
+    EXPECT_EQ (access.driftRight().getCurrentValue(), 0.0f);
+    EXPECT_FALSE (access.driftRight().isSmoothing());
+}
+
+TEST (DarkCharacter, ToggleFreezesAndResumesDriftAndNoise)
+{
+    MurelAudioProcessor processor;
+    MurelProcessorTestAccess access (processor);
+    setDark (processor, true);
+    processor.prepareToPlay (48000.0, 480);
+    processConstant (processor, 2, 480, 20, 0.0f);
+
+    const auto drift = access.driftLeft().getCurrentValue();
+    const auto target = access.driftLeft().getTargetValue();
+    ASSERT_NE (drift, 0.0f);
+
+    setDark (processor, false);
+    processConstant (processor, 2, 480, 20, 0.0f);
+    EXPECT_EQ (access.driftLeft().getCurrentValue(), drift);
+    EXPECT_EQ (access.driftLeft().getTargetValue(), target);
+
+    setDark (processor, true);
+    auto buffer = constant (2, 480, 0.0f);
+    process (processor, buffer);
+    const auto legStep = target == drift ? 0.0f : (target - drift) / (float) (240000 - 20 * 480) * 480.0f;
+    EXPECT_NEAR (access.driftLeft().getCurrentValue(), drift + legStep, 1.0e-3f) << "continues the same leg";
+
+    // Silence in, so the output is the noise continuing its sequence: this is the
+    // 21st dark block of noise, not the first one again.
+    KelNoiseGenerator reference;
+    juce::dsp::ProcessSpec spec { 48000.0, 480, 2 };
+    reference.prepare (spec);
+    reference.noiseLevel = 0.002f;
+    auto expected = constant (2, 480, 0.0f);
+
+    for (int block = 0; block < 21; ++block)
+    {
+        expected = constant (2, 480, 0.0f);
+        juce::dsp::AudioBlock<float> expectedBlock (expected);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+    }
+
+    EXPECT_EQ (buffer.getSample (1, 479), std::tanh (expected.getSample (1, 479)));
+}
+
+//==============================================================================
+TEST (Robustness, NonFiniteInputDoesNotOutliveItsBlock)
+{
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        MurelAudioProcessor faulty, clean;
+
+        for (auto* p : { &faulty, &clean })
+        {
+            setDark (*p, dark);
+            p->prepareToPlay (48000.0, 256);
+        }
+
+        auto bad = constant (2, 256, 0.3f);
+        bad.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        bad.setSample (1, 7, std::numeric_limits<float>::infinity());
+        process (faulty, bad);
+        processConstant (clean, 2, 256, 1, 0.0f);
+
+        for (int block = 0; block < 40; ++block)
+        {
+            auto input = makeBuffer (2, 256, [block] (int, int i) { return 0.5f * std::sin (0.05f * (float) (i + 256 * block)); });
+            auto reference = input;
+            process (faulty, input);
+            process (clean, reference);
+
+            ASSERT_TRUE (allFinite (input)) << "block " << block;
+            ASSERT_TRUE (std::isfinite (faulty.displayLevelLeft.load()));
+            ASSERT_TRUE (std::isfinite (faulty.displayCutoffRight.load()));
+
+            // Light output is exactly what a silent block in its place would have left.
+            if (! dark)
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_EQ (input.getSample (c, i), reference.getSample (c, i));
+        }
+    }
+}
+
+TEST (Robustness, HugeFiniteInputAndChannelLessBuffersAreSafe)
+{
+    MurelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processConstant (processor, 2, 512, 2, 1.0e30f);
+    processConstant (processor, 2, 512, 2, 0.25f);
+    auto buffer = constant (2, 512, 0.25f);
+    process (processor, buffer);
+    EXPECT_TRUE (allFinite (buffer));
+    EXPECT_TRUE (std::isfinite (processor.displayLevelLeft.load()));
+
+    const auto level = processor.displayLevelLeft.load();
+    juce::AudioBuffer<float> noChannels (0, 512);
+    process (processor, noChannels);
+    EXPECT_EQ (processor.displayLevelLeft.load(), level);
+}
