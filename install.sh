@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds Murel, installs the plug-ins for the current user and renders a demo.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+scripts/build.sh
+
+artefacts=build/Murel_artefacts/Release
+vst3_dir="$HOME/.vst3"
+lv2_dir="$HOME/.lv2"
+bin_dir="$HOME/.local/bin"
+mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
+
+rm -rf "$vst3_dir/Murel.vst3" "$lv2_dir/Murel.lv2"
+cp -R "$artefacts/VST3/Murel.vst3" "$vst3_dir/"
+cp -R "$artefacts/LV2/Murel.lv2" "$lv2_dir/"
+install -m 755 "$artefacts/Standalone/Murel" "$bin_dir/Murel"
+
+echo
+echo "Installed:"
+echo "  VST3        $vst3_dir/Murel.vst3"
+echo "  LV2         $lv2_dir/Murel.lv2"
+echo "  Standalone  $bin_dir/Murel"
+
+render=$(find build -type f -name murel-render -perm -u+x | head -n 1)
+if [ -n "$render" ]; then
+    install -m 755 "$render" "$bin_dir/murel-render"
+    demo_dir="$HOME/Murel-demo"
+    mkdir -p "$demo_dir"
+    "$render" --quiet --plot "$demo_dir/demo.png" "$demo_dir/demo.wav"
+    echo "  murel-render $bin_dir/murel-render"
+    echo
+    echo "Rendered the built-in demo through the gate:"
+    echo "  audio  $demo_dir/demo.wav"
+    echo "  plot   $demo_dir/demo.png"
+fi
