@@ -1,0 +1,112 @@
+#include "Renderer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+/** A one-line bar on stderr, shown only on a terminal and only once a render
+    has run long enough for someone to wonder how far it got.
+*/
+class ProgressBar
+{
+public:
+    explicit ProgressBar (bool enabled) :
+        active (enabled) {}
+
+    ~ProgressBar()
+    {
+        if (shown)
+            std::cerr << "\r" << std::string (width + 12, ' ') << "\r" << std::flush;
+    }
+
+    void update (double fraction)
+    {
+        if (! active)
+            return;
+
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        if (now - started < 400.0 || now - lastDrawn < 100.0)
+            return;
+
+        lastDrawn = now;
+        shown = true;
+
+        const auto filled = juce::jlimit (0, width, static_cast<int> (fraction * width));
+        std::cerr << "\r[" << std::string (static_cast<size_t> (filled), '#') << std::string (static_cast<size_t> (width - filled), '.')
+                  << "] " << juce::roundToInt (fraction * 100.0) << "%" << std::flush;
+    }
+
+private:
+    static constexpr int width = 40;
+    bool active;
+    bool shown = false;
+    double started = juce::Time::getMillisecondCounterHiRes();
+    double lastDrawn = 0.0;
+};
+
+int run (const juce::StringArray& arguments)
+{
+    const auto parsed = MurelRender::parseArguments (arguments);
+
+    if (! parsed.ok())
+    {
+        std::cerr << "murel-render: error: " << parsed.error << " (see murel-render --help)" << std::endl;
+        return MurelRender::Outcome::badUsage;
+    }
+
+    const auto& options = parsed.options;
+
+    if (options.help)
+    {
+        std::cout << MurelRender::usageText();
+        return MurelRender::Outcome::success;
+    }
+
+    MurelRender::Outcome outcome;
+    {
+        ProgressBar bar (! options.quiet && isatty (STDERR_FILENO) != 0);
+        outcome = MurelRender::render (options, [&bar] (double fraction)
+                                       { bar.update (fraction); });
+    }
+
+    if (outcome.code != MurelRender::Outcome::success)
+    {
+        std::cerr << "murel-render: error: " << outcome.message << std::endl;
+        return outcome.code;
+    }
+
+    if (! options.quiet)
+        std::cout << "murel-render: " << outcome.message << std::endl;
+
+    return MurelRender::Outcome::success;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    try
+    {
+        // Parameters and fonts expect a message thread; no window is ever opened.
+        juce::ScopedJuceInitialiser_GUI juce;
+        return run (arguments);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "murel-render: error: " << e.what() << std::endl;
+    }
+    catch (...)
+    {
+        std::cerr << "murel-render: error: unexpected failure" << std::endl;
+    }
+
+    return MurelRender::Outcome::failure;
+}

@@ -1,0 +1,305 @@
+#include "RenderOptions.h"
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace MurelRender
+{
+namespace
+{
+struct ParameterFlag
+{
+    const char* flag;
+    const char* id;
+    const char* unit;
+    std::optional<float> Options::*field;
+};
+
+const ParameterFlag parameterFlags[] = {
+    {"--frontier", "frontier", " dB", &Options::frontier},
+    {"--deviance", "deviance", "", &Options::deviance},
+    {"--dissolve", "dissolve", " s", &Options::dissolve},
+};
+
+bool isWav (const juce::File& f) { return f.hasFileExtension ("wav"); }
+bool isAiff (const juce::File& f) { return f.hasFileExtension ("aif;aiff"); }
+
+/** Two paths name the same file: the same inode when both exist (catches
+    symbolic and hard links), otherwise the same path once resolved.
+*/
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    namespace fs = std::filesystem;
+    const fs::path pa (a.getFullPathName().toStdString()), pb (b.getFullPathName().toStdString());
+    std::error_code error;
+
+    if (fs::exists (pa, error) && fs::exists (pb, error))
+    {
+        const auto equivalent = fs::equivalent (pa, pb, error);
+
+        if (! error)
+            return equivalent;
+    }
+
+    const auto ca = fs::weakly_canonical (pa, error);
+    const auto cb = fs::weakly_canonical (pb, error);
+    return ! error && ca == cb;
+}
+
+juce::String quoted (const juce::String& text) { return "'" + text + "'"; }
+
+juce::String formatValue (float value)
+{
+    return juce::String (value, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+}
+} // namespace
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || trimmed != text)
+        return std::nullopt;
+
+    // Only plain decimal notation: strtod would also take "inf", "nan" and hex.
+    if (! trimmed.containsOnly ("+-.0123456789eE"))
+        return std::nullopt;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+juce::Array<int> bitDepthsFor (const juce::File& output)
+{
+    // JUCE writes AIFF as integers only; WAV also takes 32-bit float.
+    if (isAiff (output))
+        return {24, 16};
+
+    return {32, 24, 16};
+}
+
+ParseResult parseArguments (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    ParseResult result;
+    auto& options = result.options;
+    juce::StringArray files;
+    bool optionsEnded = false;
+
+    auto fail = [&result] (const juce::String& message)
+    {
+        result.error = message;
+        return result;
+    };
+
+    auto toFile = [&workingDirectory] (const juce::String& path)
+    { return workingDirectory.getChildFile (path); };
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
+        {
+            files.add (argument);
+            continue;
+        }
+
+        if (argument == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        auto name = argument;
+        juce::String value;
+        auto hasValue = false;
+
+        if (argument.startsWith ("--") && argument.containsChar ('='))
+        {
+            name = argument.upToFirstOccurrenceOf ("=", false, false);
+            value = argument.fromFirstOccurrenceOf ("=", false, false);
+            hasValue = true;
+        }
+
+        const juce::StringArray switches{"--tail", "--quiet", "--help", "-h"};
+        const juce::StringArray valued{"--frontier", "--deviance", "--dissolve", "--design", "--block-size", "--bits", "--state", "--save-state", "--plot"};
+
+        if (switches.contains (name))
+        {
+            if (hasValue)
+                return fail (name + " takes no value");
+
+            if (name == "--tail")
+                options.tail = true;
+            else if (name == "--quiet")
+                options.quiet = true;
+            else
+                options.help = true;
+
+            continue;
+        }
+
+        if (! valued.contains (name))
+            return fail ("unknown option " + quoted (name));
+
+        if (! hasValue)
+        {
+            if (i + 1 >= arguments.size())
+                return fail ("missing value after " + name);
+
+            value = arguments[++i];
+        }
+
+        if (name == "--design")
+        {
+            if (value.equalsIgnoreCase ("light"))
+                options.design = DesignMode::Light;
+            else if (value.equalsIgnoreCase ("dark"))
+                options.design = DesignMode::Dark;
+            else
+                return fail ("--design must be light or dark, got " + quoted (value));
+        }
+        else if (name == "--block-size" || name == "--bits")
+        {
+            const auto isInteger = value.isNotEmpty() && value.length() <= 9 && value.containsOnly ("0123456789");
+            const auto number = isInteger ? value.getIntValue() : -1;
+
+            if (name == "--block-size")
+            {
+                if (number < 1 || number > 65536)
+                    return fail ("--block-size must be a whole number from 1 to 65536, got " + quoted (value));
+
+                options.blockSize = number;
+            }
+            else
+            {
+                if (number != 16 && number != 24 && number != 32)
+                    return fail ("--bits must be 16, 24 or 32, got " + quoted (value));
+
+                options.bits = number;
+            }
+        }
+        else if (name == "--state" || name == "--save-state" || name == "--plot")
+        {
+            if (value.isEmpty())
+                return fail (name + " needs a file name");
+
+            (name == "--state" ? options.stateFile : name == "--save-state" ? options.saveStateFile
+                                                                            : options.plotFile) = toFile (value);
+        }
+        else
+        {
+            for (const auto& flag : parameterFlags)
+            {
+                if (name != flag.flag)
+                    continue;
+
+                // The ranges come from the processor itself so they can never drift apart.
+                MurelAudioProcessor processor;
+                const auto range = processor.valueTreeState.getParameter (flag.id)->getNormalisableRange();
+                const auto number = parseNumber (value);
+
+                if (! number.has_value())
+                    return fail (name + " needs a number, got " + quoted (value));
+
+                if (*number < range.start || *number > range.end)
+                    return fail (name + " must be between " + formatValue (range.start) + " and " + formatValue (range.end)
+                                 + flag.unit + ", got " + value);
+
+                options.*flag.field = static_cast<float> (*number);
+            }
+        }
+    }
+
+    if (options.help)
+        return result;
+
+    if (files.isEmpty())
+        return fail ("missing OUTPUT file");
+
+    if (files.size() > 2)
+        return fail ("too many files: give at most INPUT and OUTPUT, got " + quoted (files[2]) + " as well");
+
+    if (files.size() == 2)
+        options.input = toFile (files[0]);
+
+    options.output = toFile (files[files.size() - 1]);
+
+    if (! (isWav (options.output) || isAiff (options.output)))
+        return fail ("OUTPUT must end in .wav, .aif or .aiff: " + quoted (files[files.size() - 1]));
+
+    if (options.bits != 0 && ! bitDepthsFor (options.output).contains (options.bits))
+        return fail ("AIFF output takes --bits 16 or 24; use a .wav OUTPUT for 32-bit float");
+
+    if (options.plotFile != juce::File() && ! options.plotFile.hasFileExtension ("png"))
+        return fail ("--plot writes a PNG picture: its file name must end in .png");
+
+    // Nothing this tool writes may land on a file it reads or on another of its outputs.
+    const std::pair<juce::File, const char*> sources[] = {{options.input, "INPUT"}, {options.stateFile, "the --state file"}};
+    const std::pair<juce::File, const char*> targets[] = {{options.output, "OUTPUT"},
+                                                          {options.saveStateFile, "the --save-state file"},
+                                                          {options.plotFile, "the --plot file"}};
+
+    for (size_t t = 0; t < std::size (targets); ++t)
+    {
+        if (targets[t].first == juce::File())
+            continue;
+
+        for (const auto& source : sources)
+            if (source.first != juce::File() && sameFile (targets[t].first, source.first))
+                return fail (juce::String ("refusing to overwrite ") + source.second + ": " + targets[t].second + " is the same file");
+
+        for (size_t other = t + 1; other < std::size (targets); ++other)
+            if (targets[other].first != juce::File() && sameFile (targets[t].first, targets[other].first))
+                return fail (juce::String (targets[t].second) + " and " + targets[other].second + " are the same file");
+    }
+
+    return result;
+}
+
+juce::String usageText()
+{
+    return R"(Usage: murel-render [options] [INPUT] OUTPUT
+
+Runs the Murel low-pass gate over INPUT block by block, as a host would, and
+writes the result to OUTPUT. Without INPUT it renders a built-in demo signal
+(6 seconds of stereo plucks and noise bursts at 48 kHz).
+
+INPUT and OUTPUT are WAV (.wav) or AIFF (.aif, .aiff) files, mono or stereo.
+OUTPUT keeps the input's sample rate and channel count.
+
+Options:
+  --frontier DB      level at which the gate is fully open, -60 to 6 (default 0)
+  --deviance X       curve from level to cutoff, 1 to 16 (default 1)
+  --dissolve SEC     release time of the level follower, 0.5 to 5 (default 0.5)
+  --design MODE      light or dark; dark adds cutoff drift, a noise bed and
+                     saturation (default light, or the design saved in --state)
+  --block-size N     samples per processing block, 1 to 65536 (default 512)
+  --bits N           16, 24 or 32 (float); default 32 for WAV, 24 for AIFF
+                     (AIFF is written as integers only)
+  --state FILE       start from a plug-in state saved by a host; the options
+                     above override its values
+  --save-state FILE  write the plug-in state as it is after the render
+  --tail             append silence as long as the release time so the gate
+                     is heard closing
+  --plot FILE.png    draw the waveforms, followed levels and cutoffs of the run
+  --quiet            print nothing but errors
+  --help             show this text
+
+Parameter values snap to steps of 0.1, as the plug-in's controls do.
+OUTPUT is written to a temporary file beside it and replaces an existing file
+only once the render has succeeded; it may never be INPUT itself.
+
+Exit status: 0 on success, 2 for bad usage, 1 for any other failure.
+)";
+}
+} // namespace MurelRender

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "DesignMode.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace MurelRender
+{
+/** Everything one run of murel-render was asked to do. Values are already
+    validated: a ParseResult that carries Options is ready to run.
+*/
+struct Options
+{
+    juce::File input; // none: render the built-in demo signal
+    juce::File output;
+
+    std::optional<float> frontier, deviance, dissolve;
+    std::optional<DesignMode> design;
+
+    int blockSize = 512;
+    int bits = 0; // 0: the best the output format takes (32-bit float WAV, 24-bit AIFF)
+
+    juce::File stateFile, saveStateFile, plotFile;
+
+    bool tail = false;
+    bool quiet = false;
+    bool help = false;
+
+    bool usesDemoSignal() const { return input == juce::File(); }
+};
+
+struct ParseResult
+{
+    Options options;
+    juce::String error; // empty when the arguments were good
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+/** Reads the command line (without the program name). Relative paths are
+    resolved against workingDirectory.
+*/
+ParseResult parseArguments (const juce::StringArray& arguments,
+                            const juce::File& workingDirectory = juce::File::getCurrentWorkingDirectory());
+
+/** The text --help prints. */
+juce::String usageText();
+
+/** Bit depths an output file of this name can be written with, best first. */
+juce::Array<int> bitDepthsFor (const juce::File& output);
+
+/** Strict number parsing: the whole text must be one finite decimal number. */
+std::optional<double> parseNumber (const juce::String& text);
+} // namespace MurelRender

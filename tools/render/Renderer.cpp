@@ -1,0 +1,384 @@
+#include "Renderer.h"
+
+#include "DemoSignal.h"
+#include "RenderPlot.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace MurelRender
+{
+namespace
+{
+/** Where the blocks come from: an audio file, or the demo in memory. */
+class SignalSource
+{
+public:
+    virtual ~SignalSource() = default;
+
+    virtual double getSampleRate() const = 0;
+    virtual int getNumChannels() const = 0;
+    virtual juce::int64 getLength() const = 0;
+    virtual juce::String describe() const = 0;
+    virtual bool read (juce::AudioBuffer<float>& destination, juce::int64 start, int numSamples) = 0;
+};
+
+class FileSource final : public SignalSource
+{
+public:
+    explicit FileSource (std::unique_ptr<juce::AudioFormatReader> r, const juce::File& f) :
+        reader (std::move (r)), file (f)
+    {
+    }
+
+    double getSampleRate() const override { return reader->sampleRate; }
+    int getNumChannels() const override { return static_cast<int> (reader->numChannels); }
+    juce::int64 getLength() const override { return reader->lengthInSamples; }
+    juce::String describe() const override { return file.getFileName(); }
+
+    bool read (juce::AudioBuffer<float>& destination, juce::int64 start, int numSamples) override
+    {
+        return reader->read (destination.getArrayOfWritePointers(), destination.getNumChannels(), start, numSamples);
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::File file;
+};
+
+class BufferSource final : public SignalSource
+{
+public:
+    BufferSource (juce::AudioBuffer<float> b, double rate) :
+        buffer (std::move (b)), sampleRate (rate) {}
+
+    double getSampleRate() const override { return sampleRate; }
+    int getNumChannels() const override { return buffer.getNumChannels(); }
+    juce::int64 getLength() const override { return buffer.getNumSamples(); }
+    juce::String describe() const override { return "demo signal"; }
+
+    bool read (juce::AudioBuffer<float>& destination, juce::int64 start, int numSamples) override
+    {
+        for (int channel = 0; channel < destination.getNumChannels(); ++channel)
+            destination.copyFrom (channel, 0, buffer, channel, static_cast<int> (start), numSamples);
+
+        return true;
+    }
+
+private:
+    juce::AudioBuffer<float> buffer;
+    double sampleRate;
+};
+
+void registerFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+}
+
+juce::String quotedName (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& source)
+{
+    if (options.usesDemoSignal())
+    {
+        constexpr double demoRate = 48000.0;
+        source = std::make_unique<BufferSource> (makeDemoSignal (demoRate), demoRate);
+        return juce::Result::ok();
+    }
+
+    const auto& file = options.input;
+
+    if (file.isDirectory())
+        return juce::Result::fail ("INPUT " + quotedName (file) + " is a folder, not an audio file");
+
+    if (! file.existsAsFile())
+        return juce::Result::fail ("INPUT " + quotedName (file) + " does not exist");
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+
+    if (stream->failedToOpen())
+        return juce::Result::fail ("cannot read INPUT " + quotedName (file) + ": " + stream->getStatus().getErrorMessage());
+
+    juce::AudioFormatManager formats;
+    registerFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr)
+        return juce::Result::fail ("INPUT " + quotedName (file) + " is not a WAV or AIFF file that can be read");
+
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return juce::Result::fail ("INPUT " + quotedName (file) + " has " + juce::String (reader->numChannels)
+                                   + " channels; only mono or stereo can be processed");
+
+    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+        return juce::Result::fail ("INPUT " + quotedName (file) + " has no usable sample rate or length");
+
+    source = std::make_unique<FileSource> (std::move (reader), file);
+    return juce::Result::ok();
+}
+
+float parameterValue (MurelAudioProcessor& processor, const char* id)
+{
+    return processor.valueTreeState.getRawParameterValue (id)->load();
+}
+
+void setParameter (MurelAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+juce::String settingsText (MurelAudioProcessor& processor)
+{
+    auto number = [] (float value)
+    { return juce::String (value, 1); };
+
+    return "frontier " + number (parameterValue (processor, "frontier")) + " dB, deviance "
+           + number (parameterValue (processor, "deviance")) + ", dissolve "
+           + number (parameterValue (processor, "dissolve")) + " s, "
+           + (processor.designMode == DesignMode::Dark ? "dark" : "light") + " design";
+}
+
+juce::String formatText (double sampleRate, int channels, int bits)
+{
+    return juce::String (sampleRate, 0) + " Hz " + (channels == 1 ? "mono" : "stereo") + ", "
+           + juce::String (bits) + (bits == 32 ? "-bit float" : "-bit");
+}
+} // namespace
+
+//==============================================================================
+BlockRenderer::BlockRenderer (MurelAudioProcessor& p, double sampleRate, int numChannels, int maxBlockSize) :
+    processor (p)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+
+    const auto accepted = processor.setBusesLayout (layout);
+    jassert (accepted);
+    juce::ignoreUnused (accepted);
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
+    processor.prepareToPlay (sampleRate, maxBlockSize);
+}
+
+BlockRenderer::~BlockRenderer()
+{
+    processor.releaseResources();
+}
+
+void BlockRenderer::process (juce::AudioBuffer<float>& block)
+{
+    const juce::ScopedLock lock (processor.getCallbackLock());
+    midi.clear();
+    processor.processBlock (block, midi);
+}
+
+//==============================================================================
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("state file " + quotedName (file) + " does not exist");
+
+    if (! file.loadFileAsData (blob))
+        return juce::Result::fail ("cannot read state file " + quotedName (file));
+
+    // The same test the processor applies before it accepts a state.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (juce::jmin<size_t> (blob.getSize(), static_cast<size_t> (std::numeric_limits<int>::max()))));
+
+    if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
+        return juce::Result::fail ("state file " + quotedName (file) + " is not a Murel plug-in state");
+
+    return juce::Result::ok();
+}
+
+juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& options)
+{
+    processor.designMode = DesignMode::Light;
+    processor.darkModeActive = false;
+
+    if (options.stateFile != juce::File())
+    {
+        juce::MemoryBlock blob;
+        const auto result = readStateFile (options.stateFile, blob);
+
+        if (result.failed())
+            return result;
+
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    }
+
+    if (options.frontier.has_value())
+        setParameter (processor, "frontier", *options.frontier);
+
+    if (options.deviance.has_value())
+        setParameter (processor, "deviance", *options.deviance);
+
+    if (options.dissolve.has_value())
+        setParameter (processor, "dissolve", *options.dissolve);
+
+    if (options.design.has_value())
+    {
+        processor.designMode = *options.design;
+        processor.darkModeActive = *options.design == DesignMode::Dark;
+    }
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+Outcome render (const Options& options, const ProgressCallback& progress)
+{
+    auto fail = [] (const juce::String& message)
+    { return Outcome{Outcome::failure, message}; };
+
+    std::unique_ptr<SignalSource> source;
+
+    if (const auto opened = openSource (options, source); opened.failed())
+        return fail (opened.getErrorMessage());
+
+    MurelAudioProcessor processor;
+
+    if (const auto configured = configureProcessor (processor, options); configured.failed())
+        return fail (configured.getErrorMessage());
+
+    const auto sampleRate = source->getSampleRate();
+    const auto numChannels = source->getNumChannels();
+    const auto inputLength = source->getLength();
+    const auto tailLength = options.tail ? static_cast<juce::int64> (std::llround (processor.getTailLengthSeconds() * sampleRate)) : 0;
+    const auto totalLength = inputLength + tailLength;
+
+    // Open the writer on a temporary file beside OUTPUT.
+    juce::AudioFormatManager formats;
+    registerFormats (formats);
+    auto* format = formats.findFormatForFileExtension (options.output.getFileExtension());
+
+    if (format == nullptr)
+        return fail ("no writer for " + quotedName (options.output));
+
+    const auto bits = options.bits != 0 ? options.bits : bitDepthsFor (options.output).getFirst();
+
+    if (! options.output.getParentDirectory().isDirectory())
+        return fail ("cannot write OUTPUT " + quotedName (options.output) + ": its folder does not exist");
+
+    juce::TemporaryFile audioTemp (options.output);
+    auto stream = std::make_unique<juce::FileOutputStream> (audioTemp.getFile());
+
+    if (stream->failedToOpen())
+        return fail ("cannot write beside OUTPUT " + quotedName (options.output) + ": " + stream->getStatus().getErrorMessage());
+
+    auto* rawStream = stream.get();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bits, {}, 0));
+
+    if (writer == nullptr)
+        return fail ("cannot write " + juce::String (bits) + "-bit " + format->getFormatName() + " at " + juce::String (sampleRate, 0) + " Hz");
+
+    stream.release(); // the writer owns it now
+
+    std::unique_ptr<RunTrace> trace;
+
+    if (options.plotFile != juce::File())
+        trace = std::make_unique<RunTrace> (plotColumns(), totalLength, numChannels, sampleRate);
+
+    {
+        BlockRenderer renderer (processor, sampleRate, numChannels, options.blockSize);
+        juce::AudioBuffer<float> block (numChannels, options.blockSize);
+
+        for (juce::int64 position = 0; position < totalLength;)
+        {
+            const auto numSamples = static_cast<int> (std::min (static_cast<juce::int64> (options.blockSize), totalLength - position));
+            block.setSize (numChannels, numSamples, false, false, true);
+            block.clear();
+
+            const auto fromInput = static_cast<int> (std::clamp (inputLength - position, juce::int64{0}, static_cast<juce::int64> (numSamples)));
+
+            if (fromInput > 0 && ! source->read (block, position, fromInput))
+                return fail ("reading INPUT failed at sample " + juce::String (position));
+
+            if (trace != nullptr)
+                trace->addInput (block, position);
+
+            renderer.process (block);
+
+            if (trace != nullptr)
+            {
+                const float levels[] = {processor.displayLevelLeft.load(), processor.displayLevelRight.load()};
+                const float cutoffs[] = {processor.displayCutoffLeft.load(), processor.displayCutoffRight.load()};
+                trace->addDisplay (position, numSamples, levels, cutoffs);
+                trace->addOutput (block, position);
+            }
+
+            if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
+                return fail ("writing OUTPUT failed: " + rawStream->getStatus().getErrorMessage());
+
+            position += numSamples;
+
+            if (progress)
+                progress (static_cast<double> (position) / static_cast<double> (totalLength));
+        }
+    }
+
+    writer->flush();
+
+    if (rawStream->getStatus().failed())
+        return fail ("writing OUTPUT failed: " + rawStream->getStatus().getErrorMessage());
+
+    writer.reset();
+
+    // Everything else goes to temporaries too, so that a late failure leaves
+    // every existing file as it was.
+    std::unique_ptr<juce::TemporaryFile> stateTemp, plotTemp;
+
+    if (options.saveStateFile != juce::File())
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        stateTemp = std::make_unique<juce::TemporaryFile> (options.saveStateFile);
+
+        if (! stateTemp->getFile().replaceWithData (blob.getData(), blob.getSize()))
+            return fail ("cannot write state file " + quotedName (options.saveStateFile));
+    }
+
+    if (trace != nullptr)
+    {
+        const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+        const auto arrow = juce::String::fromUTF8 ("  \xe2\x86\x92  ");
+
+        PlotCaption caption;
+        caption.title = "Murel" + dot + source->describe() + arrow + options.output.getFileName();
+        caption.details = settingsText (processor) + dot + formatText (sampleRate, numChannels, bits)
+                          + dot + "blocks of " + juce::String (options.blockSize) + (options.tail ? dot + "with tail" : juce::String());
+        caption.frontier = parameterValue (processor, "frontier");
+        caption.design = processor.designMode;
+
+        plotTemp = std::make_unique<juce::TemporaryFile> (options.plotFile);
+
+        if (const auto written = writePng (drawPlot (*trace, caption), plotTemp->getFile()); written.failed())
+            return fail (written.getErrorMessage());
+    }
+
+    if (! audioTemp.overwriteTargetFileWithTemporary())
+        return fail ("cannot move the result into place at " + quotedName (options.output));
+
+    for (auto* temp : {stateTemp.get(), plotTemp.get()})
+        if (temp != nullptr && ! temp->overwriteTargetFileWithTemporary())
+            return fail ("cannot move the result into place at " + quotedName (temp->getTargetFile()));
+
+    auto summary = "wrote " + options.output.getFileName() + ": "
+                   + juce::String (static_cast<double> (totalLength) / sampleRate, 2) + " s, "
+                   + formatText (sampleRate, numChannels, bits) + " (" + settingsText (processor) + ")";
+
+    if (options.saveStateFile != juce::File())
+        summary << "; state " << options.saveStateFile.getFileName();
+
+    if (options.plotFile != juce::File())
+        summary << "; plot " << options.plotFile.getFileName();
+
+    return {Outcome::success, summary};
+}
+} // namespace MurelRender

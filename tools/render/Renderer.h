@@ -1,0 +1,62 @@
+#pragma once
+
+#include "RenderOptions.h"
+#include "RunTrace.h"
+
+#include "PluginProcessor.h"
+
+#include <functional>
+
+namespace MurelRender
+{
+/** Drives a processor as a host does: bus layout, rate and block size set,
+    prepareToPlay, then one processBlock per block under the callback lock,
+    and releaseResources at the end.
+*/
+class BlockRenderer
+{
+public:
+    BlockRenderer (MurelAudioProcessor& processor, double sampleRate, int numChannels, int maxBlockSize);
+    ~BlockRenderer();
+
+    /** Processes one block in place; it may be shorter than the maximum, as a
+        host's last block often is.
+    */
+    void process (juce::AudioBuffer<float>& block);
+
+private:
+    MurelAudioProcessor& processor;
+    juce::MidiBuffer midi;
+
+    JUCE_DECLARE_NON_COPYABLE (BlockRenderer)
+};
+
+/** Reads a state file and checks that it unwraps to a Murel state. */
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob);
+
+/** Brings a fresh processor to the run's starting point: Light design (never
+    the user's startup settings), then the --state file, then the explicit
+    parameter values and design, which win over the state.
+*/
+juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& options);
+
+struct Outcome
+{
+    enum Code
+    {
+        success = 0,
+        failure = 1,
+        badUsage = 2
+    };
+
+    Code code = success;
+    juce::String message; // the error, or a one-line summary on success
+};
+
+using ProgressCallback = std::function<void (double fractionDone)>;
+
+/** The whole job: read, render, write through temporary files, and put the
+    results in place only when everything worked.
+*/
+Outcome render (const Options& options, const ProgressCallback& progress = {});
+} // namespace MurelRender

@@ -1,0 +1,52 @@
+# Runs murel-render in a fresh folder with DISPLAY unset and checks its exit
+# code, its one-line error and the files it was meant to write.
+# Lists arrive joined with | so that they survive the command line.
+string (REPLACE "|" ";" ARGS "${ARGS}")
+string (REPLACE "|" ";" EXPECTED_FILES "${EXPECTED_FILES}")
+
+file (REMOVE_RECURSE "${WORK_DIR}")
+file (MAKE_DIRECTORY "${WORK_DIR}")
+unset (ENV{DISPLAY})
+unset (ENV{WAYLAND_DISPLAY})
+set (ENV{HOME} "${WORK_DIR}")
+
+execute_process (COMMAND "${RENDER}" ${ARGS}
+                 WORKING_DIRECTORY "${WORK_DIR}"
+                 RESULT_VARIABLE code
+                 OUTPUT_VARIABLE out
+                 ERROR_VARIABLE err)
+
+if (NOT "${code}" STREQUAL "${EXPECTED_CODE}")
+    message (FATAL_ERROR "exit code ${code}, expected ${EXPECTED_CODE}\nstdout: ${out}\nstderr: ${err}")
+endif()
+
+if (DEFINED EXPECTED_STDERR)
+    string (FIND "${err}" "murel-render: error: " prefix)
+    string (FIND "${err}" "${EXPECTED_STDERR}" found)
+
+    if (prefix EQUAL -1 OR found EQUAL -1)
+        message (FATAL_ERROR "stderr lacks '${EXPECTED_STDERR}': ${err}")
+    endif()
+endif()
+
+foreach (name IN LISTS EXPECTED_FILES)
+    if (NOT EXISTS "${WORK_DIR}/${name}")
+        message (FATAL_ERROR "${name} was not written\nstdout: ${out}\nstderr: ${err}")
+    endif()
+
+    file (SIZE "${WORK_DIR}/${name}" size)
+
+    if (size EQUAL 0)
+        message (FATAL_ERROR "${name} is empty")
+    endif()
+endforeach()
+
+# Only the requested files: no temporaries left behind.
+file (GLOB left RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
+list (REMOVE_ITEM left ${EXPECTED_FILES} .config)
+
+if (left)
+    message (FATAL_ERROR "unexpected files left: ${left}")
+endif()
+
+message (STATUS "ok: exit ${code}; ${out}")
