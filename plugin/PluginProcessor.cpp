@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include "JuceCompat.h"
 
@@ -340,7 +341,7 @@ void MurelAudioProcessor::addDarkCharacter (juce::dsp::AudioBlock<float>& block)
 //==============================================================================
 juce::AudioProcessorEditor* MurelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MurelAudioProcessorEditor (*this, valueTreeState, designMode);
 }
 
 bool MurelAudioProcessor::hasEditor() const { return true; }
@@ -403,16 +404,86 @@ void MurelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+std::unique_ptr<juce::XmlElement> MurelAudioProcessor::parseStateBlob (const void* data, int sizeInBytes)
+{
+    // The framework's envelope: "VC2!", a length, the XML text and a zero byte.
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+    if (length <= 0)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+
+    // A blob may come from an untrusted project file. The XML parser recurses once
+    // per nesting level, so refuse absurd nesting before it can exhaust the stack;
+    // a real state is only two levels deep.
+    if (exceedsNestingDepth (text, 64))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+bool MurelAudioProcessor::exceedsNestingDepth (const juce::String& xmlText, int maximumDepth)
+{
+    int depth = 0;
+
+    for (auto p = xmlText.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+
+        const auto next = *p;
+
+        if (next == '/')
+        {
+            --depth;
+        }
+        else if (next != '!' && next != '?')
+        {
+            // An opening tag: it nests unless it closes itself.
+            auto previous = next;
+            while (! p.isEmpty() && *p != '>')
+                previous = p.getAndAdvance();
+
+            if (previous != '/' && ++depth > maximumDepth)
+                return true;
+        }
+    }
+
+    return false;
+}
+
 void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseStateBlob (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
         return;
 
     windowWidth = xml->getIntAttribute ("windowWidth", 200);
     setDesignMode (Utils::designModeFromText (xml->getStringAttribute ("designMode", "Light")));
-    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // A parameter the blob does not mention keeps its current value. Left to the
+    // framework it would be reset to its default while its entry is re-created.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (! state.getChildWithProperty ("id", withId->paramID).isValid())
+            {
+                juce::ValueTree child ("PARAM");
+                child.setProperty ("id", withId->paramID, nullptr);
+                child.setProperty ("value", withId->convertFrom0to1 (withId->getValue()), nullptr);
+                state.appendChild (child, nullptr);
+            }
+        }
+    }
+
+    valueTreeState.replaceState (state);
 }
 
 //==============================================================================

@@ -73,6 +73,12 @@ public:
     /** Cutoff in Hz for a followed level, threshold and curve exponent. */
     static float cutoffForLevel (float level, float frontier, float deviance, float maxCutoff);
 
+    /** Unwraps a state blob like AudioProcessor::getXmlFromBinary, but refuses XML
+        nested deeper than any state could be.
+    */
+    static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
+    static bool exceedsNestingDepth (const juce::String& xmlText, int maximumDepth);
+
     //==============================================================================
     juce::ApplicationProperties applicationProperties;
     juce::AudioProcessorValueTreeState valueTreeState;

@@ -11,6 +11,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     ladspa-sdk
     xvfb xauth lilv-utils
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and UBSan, and runs
+# each for a while (FUZZ_SECONDS, default 60). Anything found is left in
+# build-fuzz/findings; add it to tests/fuzz/corpus/<target>/ as a regression input.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+
+if ! command -v clang++ > /dev/null || [ ! -e "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]; then
+    echo "fuzz: clang with libFuzzer is needed (Debian: clang libclang-rt-14-dev)" >&2
+    exit 1
+fi
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMUREL_BUILD_FUZZERS=ON -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_TOOLS=OFF -DMUREL_BUILD_BENCHMARKS=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" > build-fuzz.log
+cmake --build build-fuzz -j"$(nproc)" --target murel-fuzz-state >> build-fuzz.log
+
+mkdir -p build-fuzz/corpus/state build-fuzz/findings
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+build-fuzz/tests/fuzz/murel-fuzz-state build-fuzz/corpus/state tests/fuzz/corpus/state \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 2>&1 | tail -n 25

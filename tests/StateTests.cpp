@@ -1,0 +1,308 @@
+#include "TestHelpers.h"
+
+using namespace TestHelpers;
+
+namespace
+{
+juce::MemoryBlock saveState (MurelAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+/** Wraps XML text the way the framework does: magic, length, text, zero byte. */
+juce::MemoryBlock wrap (const juce::String& xmlText)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    const auto utf8 = xmlText.toUTF8();
+    const auto length = static_cast<int> (utf8.sizeInBytes() - 1);
+    out.writeInt (length);
+    out.write (utf8.getAddress(), static_cast<size_t> (length));
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+void restore (MurelAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+float valueOf (MurelAudioProcessor& processor, const char* id)
+{
+    return processor.valueTreeState.getRawParameterValue (id)->load();
+}
+
+juce::String blobWithRoot (const juce::String& rootAttributes, const juce::String& children = {})
+{
+    const auto params = children.isNotEmpty() ? children
+                                              : juce::String ("<PARAM id=\"frontier\" value=\"-12.5\"/>"
+                                                              "<PARAM id=\"deviance\" value=\"3.0\"/>"
+                                                              "<PARAM id=\"dissolve\" value=\"2.0\"/>");
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><murelparameters " + rootAttributes + ">" + params + "</murelparameters>";
+}
+
+/** Everything a restore may change, to prove that a rejected blob changed nothing. */
+struct Snapshot
+{
+    explicit Snapshot (MurelAudioProcessor& p)
+        : frontier (valueOf (p, "frontier")), deviance (valueOf (p, "deviance")), dissolve (valueOf (p, "dissolve")),
+          width (p.windowWidth), mode (p.designMode), dark (p.darkModeActive.load())
+    {
+    }
+
+    bool operator== (const Snapshot& o) const
+    {
+        return frontier == o.frontier && deviance == o.deviance && dissolve == o.dissolve && width == o.width && mode == o.mode && dark == o.dark;
+    }
+
+    float frontier, deviance, dissolve;
+    int width;
+    DesignMode mode;
+    bool dark;
+};
+
+void makeDistinct (MurelAudioProcessor& p)
+{
+    setParameter (p, "frontier", -20.0f);
+    setParameter (p, "deviance", 4.0f);
+    setParameter (p, "dissolve", 3.0f);
+    p.windowWidth = 321;
+    setDark (p, true);
+}
+} // namespace
+
+TEST (PluginState, FreshInstanceWritesTheDocumentedEnvelopeAndContent)
+{
+    MurelAudioProcessor processor;
+    const auto block = saveState (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "murelparameters");
+    EXPECT_EQ (xml->getStringAttribute ("windowWidth"), "200");
+    EXPECT_EQ (xml->getStringAttribute ("designMode"), "Light");
+
+    std::map<juce::String, double> values;
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
+
+    EXPECT_EQ (values, (std::map<juce::String, double> { { "frontier", 0.0 }, { "deviance", 1.0 }, { "dissolve", 0.5 } }));
+}
+
+TEST (PluginState, RoundTripsIntoASecondInstanceAndResavesIdentically)
+{
+    MurelAudioProcessor source;
+    makeDistinct (source);
+    const auto saved = saveState (source);
+    EXPECT_EQ (saved, saveState (source)) << "saving twice gives the same bytes";
+
+    MurelAudioProcessor target;
+    restore (target, saved);
+    EXPECT_TRUE (Snapshot (target) == Snapshot (source));
+    EXPECT_TRUE (target.darkModeActive.load());
+    EXPECT_EQ (saveState (target), saved);
+}
+
+TEST (PluginState, RootTagIsMatchedIgnoringCaseAndKeptAsWritten)
+{
+    MurelAudioProcessor processor;
+    restore (processor, wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Dark\"").replace ("murelparameters", "MurelParameters")));
+    EXPECT_EQ (processor.windowWidth, 250);
+    EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), -12.5f);
+
+    const auto saved = saveState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "MurelParameters");
+
+    MurelAudioProcessor other;
+    const Snapshot before (other);
+    restore (other, wrap (blobWithRoot ("windowWidth=\"250\"").replace ("murelparameters", "otherplugin")));
+    EXPECT_TRUE (Snapshot (other) == before);
+}
+
+TEST (PluginState, DesignAndWidthAttributesAreReadStrictly)
+{
+    struct Row
+    {
+        const char* attributes;
+        int width;
+        DesignMode mode;
+    };
+
+    const Row rows[] = {
+        { "windowWidth=\"345\" designMode=\"Dark\"", 345, DesignMode::Dark },
+        { "windowWidth=\"345\" designMode=\"dark\"", 345, DesignMode::Light },
+        { "windowWidth=\"345\" designMode=\"DARK\"", 345, DesignMode::Light },
+        { "windowWidth=\"345\" designMode=\"Purple\"", 345, DesignMode::Light },
+        { "windowWidth=\"345\"", 345, DesignMode::Light },
+        { "windowWidth=\"abc\" designMode=\"Dark\"", 0, DesignMode::Dark },
+        { "windowWidth=\"345px\" designMode=\"Dark\"", 345, DesignMode::Dark },
+        { "designMode=\"Dark\"", 200, DesignMode::Dark },
+        { "WindowWidth=\"345\" designMode=\"Dark\"", 200, DesignMode::Dark },
+    };
+
+    for (const auto& row : rows)
+    {
+        MurelAudioProcessor processor;
+        makeDistinct (processor);
+        restore (processor, wrap (blobWithRoot (row.attributes)));
+        EXPECT_EQ (processor.windowWidth, row.width) << row.attributes;
+        EXPECT_EQ (processor.designMode, row.mode) << row.attributes;
+        EXPECT_EQ (processor.darkModeActive.load(), row.mode == DesignMode::Dark) << row.attributes;
+    }
+}
+
+TEST (PluginState, MalformedBlobsChangeNothing)
+{
+    const auto good = wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Light\""));
+    const auto* goodBytes = static_cast<const char*> (good.getData());
+
+    std::vector<std::pair<const char*, juce::MemoryBlock>> rows;
+    rows.emplace_back ("empty", juce::MemoryBlock());
+    rows.emplace_back ("header only", juce::MemoryBlock (goodBytes, 8));
+    rows.emplace_back ("not xml", wrap ("this is not xml at all"));
+    rows.emplace_back ("truncated xml", juce::MemoryBlock (goodBytes, 40));
+    rows.emplace_back ("other root", wrap ("<?xml version=\"1.0\"?><PROPERTIES windowWidth=\"250\"/>"));
+
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    rows.emplace_back ("wrong magic", wrongMagic);
+
+    auto zeroLength = good;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    rows.emplace_back ("length 0", zeroLength);
+
+    auto negativeLength = good;
+    std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
+    rows.emplace_back ("negative length", negativeLength);
+
+    for (const auto& [what, blob] : rows)
+    {
+        MurelAudioProcessor processor;
+        makeDistinct (processor);
+        const Snapshot before (processor);
+        restore (processor, blob);
+        EXPECT_TRUE (Snapshot (processor) == before) << what;
+    }
+}
+
+TEST (PluginState, LengthFieldLargerThanTheDataReadsWhatIsThere)
+{
+    auto blob = wrap (blobWithRoot ("windowWidth=\"250\""));
+    const auto bigger = static_cast<juce::uint32> (blob.getSize() + 1000);
+    std::memcpy (static_cast<char*> (blob.getData()) + 4, &bigger, 4);
+
+    MurelAudioProcessor processor;
+    restore (processor, blob);
+    EXPECT_EQ (processor.windowWidth, 250);
+    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 3.0f);
+}
+
+TEST (PluginState, MissingParamKeepsCurrentValueAndParamWithoutValueGetsDefault)
+{
+    MurelAudioProcessor processor;
+    makeDistinct (processor);
+    restore (processor, wrap (blobWithRoot ("windowWidth=\"250\"",
+                                            "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"dissolve\" value=\"1.5\"/>")));
+    EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), -6.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 4.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "dissolve"), 1.5f);
+
+    restore (processor, wrap (blobWithRoot ("windowWidth=\"250\"",
+                                            "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"deviance\"/><PARAM id=\"dissolve\" value=\"1.5\"/>")));
+    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 1.0f);
+}
+
+TEST (PluginState, ExtraRootAttributesSurviveTheNextSave)
+{
+    MurelAudioProcessor processor;
+    restore (processor, wrap (blobWithRoot ("futureSetting=\"42\" windowWidth=\"250\" designMode=\"Dark\"")));
+    processor.windowWidth = 400;
+
+    const auto saved = saveState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("futureSetting"), "42");
+    EXPECT_EQ (xml->getStringAttribute ("windowWidth"), "400");
+    EXPECT_EQ (xml->getStringAttribute ("designMode"), "Dark");
+    EXPECT_EQ (xml->getAttributeName (0), "futureSetting") << "attributes keep their places";
+}
+
+TEST (PluginState, HostileBlobsAreRejectedOrBoundedWithoutCrashing)
+{
+    // Deep nesting would otherwise recurse through the XML parser until the stack runs out.
+    juce::String deep = "<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\">";
+    for (int i = 0; i < 200000; ++i)
+        deep << "<a>";
+    deep << "</murelparameters>";
+
+    MurelAudioProcessor processor;
+    makeDistinct (processor);
+    const Snapshot before (processor);
+    restore (processor, wrap (deep));
+    EXPECT_TRUE (Snapshot (processor) == before);
+
+    // Thousands of parameters and absurd widths are accepted as data and stay harmless.
+    juce::String many;
+    for (int i = 0; i < 5000; ++i)
+        many << "<PARAM id=\"p" << i << "\" value=\"" << i << "\"/>";
+    many << "<PARAM id=\"deviance\" value=\"2.0\"/>";
+
+    restore (processor, wrap (blobWithRoot ("windowWidth=\"-99999999999\" designMode=\"Dark\"", many)));
+    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 2.0f);
+    EXPECT_EQ (processor.designMode, DesignMode::Dark);
+    EXPECT_FALSE (saveState (processor).isEmpty());
+}
+
+TEST (PluginState, RandomlyMutatedBlobsNeverCrashAndRejectedOnesChangeNothing)
+{
+    MurelAudioProcessor source;
+    makeDistinct (source);
+    const std::vector<juce::MemoryBlock> seeds { saveState (source),
+                                                 wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Dark\"")),
+                                                 wrap (blobWithRoot ("designMode=\"Light\"", "<PARAM id=\"deviance\"/>")) };
+
+    juce::Random random (20261213);
+    MurelAudioProcessor processor;
+
+    for (int iteration = 0; iteration < 20000; ++iteration)
+    {
+        auto blob = seeds[(size_t) random.nextInt ((int) seeds.size())];
+        auto* bytes = static_cast<juce::uint8*> (blob.getData());
+
+        for (int edits = 1 + random.nextInt (4); --edits >= 0 && ! blob.isEmpty();)
+        {
+            const auto size = (int) blob.getSize();
+            switch (random.nextInt (5))
+            {
+                case 0: bytes[random.nextInt (size)] ^= (juce::uint8) (1 << random.nextInt (8)); break;
+                case 1: bytes[random.nextInt (size)] = (juce::uint8) random.nextInt (256); break;
+                case 2: blob.setSize ((size_t) random.nextInt (size), false); break;
+                case 3: blob.insert ("<>\"=/", 1 + (size_t) random.nextInt (4), (size_t) random.nextInt (size)); break;
+                default: if (size >= 8) { const auto length = (juce::uint32) random.nextInt(); std::memcpy (bytes + 4, &length, 4); } break;
+            }
+            bytes = static_cast<juce::uint8*> (blob.getData());
+        }
+
+        makeDistinct (processor);
+        const Snapshot before (processor);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
+            ASSERT_TRUE (Snapshot (processor) == before) << "iteration " << iteration;
+    }
+}

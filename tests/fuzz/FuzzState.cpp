@@ -1,0 +1,60 @@
+// Feeds arbitrary bytes to setStateInformation, as a host would from a project
+// file that may be damaged or hostile. Nothing may crash, hang or grow without
+// bound, and a blob that does not unwrap to a state changes nothing.
+#include "PluginProcessor.h"
+
+#include <cstdlib>
+
+namespace
+{
+struct Fixture
+{
+    Fixture()
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("murel-fuzz-home");
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    MurelAudioProcessor processor;
+};
+
+void reset (MurelAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (0.25f);
+
+    processor.windowWidth = 321;
+    processor.designMode = DesignMode::Dark;
+    processor.darkModeActive = true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
+{
+    static Fixture fixture;
+    auto& processor = fixture.processor;
+    const auto length = static_cast<int> (juce::jmin<size_t> (size, 1 << 20));
+
+    reset (processor);
+    processor.setStateInformation (data, length);
+
+    if (processor.darkModeActive.load() != (processor.designMode == DesignMode::Dark))
+        std::abort();
+
+    if (MurelAudioProcessor::parseStateBlob (data, length) == nullptr)
+    {
+        // Rejected: nothing may have changed.
+        if (processor.windowWidth != 321 || processor.designMode != DesignMode::Dark)
+            std::abort();
+
+        for (auto* parameter : processor.getParameters())
+            if (parameter->getValue() != 0.25f)
+                std::abort();
+    }
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    return 0;
+}
