@@ -1,0 +1,184 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "BinaryData.h"
+#include "DesignMode.h"
+#include "PluginProcessor.h"
+#include "Utils.h"
+
+#include <memory>
+
+/** The editor's second page: the startup preferences (window size and design)
+    that new instances take from the per-user settings file, saved only on
+    SAVE, plus the version line and the maker's button.
+*/
+class KelSettingsPanel : public juce::Component,
+                         public juce::Button::Listener
+{
+public:
+    KelSettingsPanel (MurelAudioProcessor& p, DesignMode& mode) :
+        audioProcessor (p),
+        designMode (mode)
+    {
+        lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhiteback_svg, static_cast<size_t> (BinaryData::murelbgwhiteback_svgSize));
+        darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblackback_svg, static_cast<size_t> (BinaryData::murelbgblackback_svgSize));
+
+        windowSizeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+        windowSizeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        windowSizeSlider.setRange (150.0, 600.0, 5.0);
+        // ln (0.5) / ln (50 / 450): puts the default width of 200 at the middle of the track.
+        windowSizeSlider.setSkewFactor (0.3154648767857287, false);
+        windowSizeSlider.setValue (static_cast<double> (audioProcessor.loadSetting ("windowSizeGlobal", 200)),
+                                   juce::sendNotificationAsync);
+        addAndMakeVisible (windowSizeSlider);
+
+        designModeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+        designModeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        designModeSlider.setRange (0.0, 1.0, 1.0);
+        const auto storedDesign = audioProcessor.loadSetting ("designModeGlobal", "Light").toString();
+        designModeSlider.setValue (storedDesign == "Dark" ? 1.0 : 0.0, juce::sendNotificationAsync);
+        addAndMakeVisible (designModeSlider);
+
+        setUpTextButton (saveButton, "SAVE");
+        setUpTextButton (resetButton, "RESET");
+
+        makerButton = std::make_unique<juce::DrawableButton> ("TarvoButton", juce::DrawableButton::ImageFitted);
+        donationIcon = juce::Drawable::createFromImageData (BinaryData::murelbuymeacoffeen_svg, static_cast<size_t> (BinaryData::murelbuymeacoffeen_svgSize));
+        addAndMakeVisible (*makerButton);
+        makerButton->setEdgeIndent (0);
+        makerButton->addListener (this);
+
+        versionLabel.setText (getVersionText(), juce::dontSendNotification);
+        versionLabel.setJustificationType (juce::Justification::centred);
+        addAndMakeVisible (versionLabel);
+
+        updateDesignMode();
+    }
+
+    ~KelSettingsPanel() override
+    {
+        makerButton->removeListener (this);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto light = designMode == DesignMode::Light;
+
+        g.fillAll (juce::Colour (light ? 0xffedeae0 : 0xff111111));
+
+        if (auto* background = light ? lightBackground.get() : darkBackground.get())
+            background->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+    }
+
+    void resized() override
+    {
+        const auto w = getWidth();
+        const auto h = getHeight();
+
+        // Positions come from a 300 x 900 grid; halves round to the even neighbour.
+        const auto x = [w] (double reference)
+        { return juce::roundToInt (reference * w / 300.0); };
+        const auto y = [h] (double reference)
+        { return juce::roundToInt (reference * h / 900.0); };
+
+        const auto x0 = x (50.0);
+        const auto wide = x (200.0);
+        const auto rowHeight = y (25.0);
+
+        // The look and feel's thumb radius of 25 insets the track by 25 px on each
+        // side, so the sliders are 50 px wider than the track column.
+        windowSizeSlider.setBounds (x0 - 25, y (212.5), wide + 50, rowHeight);
+        designModeSlider.setBounds (x0 - 25, y (337.5), wide + 50, rowHeight);
+
+        saveButton.setBounds (x (156.25), y (425.0), x (93.75), rowHeight);
+        resetButton.setBounds (x0, y (425.0), x (93.75), rowHeight);
+
+        makerButton->setBounds (x (118.75), y (625.0), x (62.5), y (93.75));
+
+        const auto font = Utils::loadFont (static_cast<float> (w) * 12.0f / 300.0f);
+
+        if (font != versionLabel.getFont())
+            versionLabel.setFont (font);
+
+        versionLabel.setBounds (x0, y (850.0), wide, rowHeight);
+    }
+
+    void buttonClicked (juce::Button* button) override
+    {
+        if (button == &saveButton)
+        {
+            audioProcessor.saveSetting ("windowSizeGlobal", juce::roundToInt (windowSizeSlider.getValue()));
+            audioProcessor.saveSetting ("designModeGlobal", Compat::approximatelyEqual (designModeSlider.getValue(), 0.0) ? "Light" : "Dark");
+        }
+        else if (button == &resetButton)
+        {
+            windowSizeSlider.setValue (200.0, juce::sendNotificationAsync);
+            designModeSlider.setValue (0.0, juce::sendNotificationAsync);
+        }
+        else if (button == makerButton.get())
+        {
+            juce::URL (MUREL_MAKER_URL).launchInDefaultBrowser();
+        }
+    }
+
+    /** Recolours the icon and the label for the current design. The sliders and
+        buttons follow the look and feel, which the editor updates first.
+    */
+    void updateDesignMode()
+    {
+        const auto light = designMode == DesignMode::Light;
+
+        if (donationIcon != nullptr)
+        {
+            // Recolour a copy so that toggling back and forth restores the artwork.
+            auto recoloured = donationIcon->createCopy();
+
+            if (light)
+                recoloured->replaceColour (juce::Colours::white, juce::Colours::black);
+            else
+                recoloured->replaceColour (juce::Colours::black, juce::Colours::white);
+
+            donationIcon = std::move (recoloured);
+        }
+
+        // The button keeps its own copy; donationIcon stays the master for the next change.
+        makerButton->setImages (donationIcon.get());
+
+        versionLabel.setColour (juce::Label::textColourId, light ? juce::Colours::black : juce::Colours::white);
+        repaint();
+    }
+
+    static juce::String getVersionText()
+    {
+        return juce::String ("version: 1.0.2") + "\n" + MUREL_MAKER_URL + " (handmade audio tools)";
+    }
+
+private:
+    void setUpTextButton (juce::TextButton& button, const juce::String& text)
+    {
+        button.setButtonText (text);
+        // The look and feel draws from the design instead; these are the fallback.
+        button.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
+        button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+        addAndMakeVisible (button);
+        button.addListener (this);
+    }
+
+    MurelAudioProcessor& audioProcessor;
+    DesignMode& designMode;
+
+    std::unique_ptr<juce::Drawable> darkBackground;
+    std::unique_ptr<juce::Drawable> lightBackground;
+
+    juce::Slider windowSizeSlider;
+    juce::Slider designModeSlider;
+    juce::TextButton saveButton;
+    juce::TextButton resetButton;
+
+    std::unique_ptr<juce::Drawable> donationIcon;
+    std::unique_ptr<juce::DrawableButton> makerButton;
+    juce::Label versionLabel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSettingsPanel)
+};

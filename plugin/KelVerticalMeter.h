@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "DesignMode.h"
+
+#include <cmath>
+
+/** One channel's followed input level as a bar growing from the bottom, with
+    an overlay hanging from the bar's top that shows how far the gate is
+    closed. The owner writes the two values and repaints; the meter keeps no
+    history and has no timer of its own.
+*/
+class KelVerticalMeter : public juce::Component
+{
+public:
+    explicit KelVerticalMeter (DesignMode& mode) :
+        designMode (mode)
+    {
+        // Every pixel is painted, so a meter tick need not redraw the panel beneath.
+        setOpaque (true);
+    }
+
+    ~KelVerticalMeter() override = default;
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto light = designMode == DesignMode::Light;
+        const auto width = static_cast<float> (getWidth());
+        const auto height = static_cast<float> (getHeight());
+
+        g.setColour (light ? juce::Colours::white : juce::Colours::black);
+        g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, width, height));
+
+        auto barHeight = juce::jmap (level, -60.0f, 6.0f, 0.0f, height);
+
+        if (height < barHeight)
+            barHeight = height;
+
+        g.setColour (juce::Colour (light ? 0xff404040 : 0xffc0c0c0));
+        fillIfVisible (g, height - barHeight, width, barHeight);
+
+        // Three decades of cutoff, 20 kHz down to 20 Hz, cover the bar from its top.
+        constexpr auto log10Of20k = 4.30103016f;
+        auto closedHeight = (std::log10 (cutoffFrequency) - log10Of20k) * barHeight / -3.0f;
+
+        if (barHeight < closedHeight)
+            closedHeight = barHeight;
+
+        g.setColour (light ? juce::Colours::black : juce::Colours::white);
+        fillIfVisible (g, height - barHeight, width, closedHeight);
+    }
+
+    float level = -60.0f;
+    float cutoffFrequency = 20000.0f;
+
+private:
+    // A negative height (below -60 dB, or a cutoff above 20 kHz) draws nothing.
+    static void fillIfVisible (juce::Graphics& g, float top, float width, float height)
+    {
+        if (height > 0.0f)
+            g.fillRect (juce::Rectangle<float> (0.0f, top, width, height));
+    }
+
+    DesignMode& designMode;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelVerticalMeter)
+};

@@ -1,0 +1,161 @@
+#include "PluginEditor.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+std::unique_ptr<juce::Drawable> loadDrawable (const char* data, int size)
+{
+    return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
+}
+
+/** Icons are authored in black, so swapping black and white on a copy keeps
+    them in the design's foreground colour however often the design flips.
+*/
+void recolourForDesign (std::unique_ptr<juce::Drawable>& image, bool light)
+{
+    if (image == nullptr)
+        return;
+
+    auto copy = image->createCopy();
+
+    if (light)
+        copy->replaceColour (juce::Colours::white, juce::Colours::black);
+    else
+        copy->replaceColour (juce::Colours::black, juce::Colours::white);
+
+    image = std::move (copy);
+}
+} // namespace
+
+MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
+                                                      juce::AudioProcessorValueTreeState& vts,
+                                                      DesignMode& mode) :
+    juce::AudioProcessorEditor (p),
+    audioProcessor (p),
+    designMode (mode)
+{
+    // Installed before any child exists, so every child draws through it from the start.
+    setLookAndFeel (&lookAndFeel);
+    lookAndFeel.currentDesignMode = static_cast<std::int32_t> (designMode);
+
+    // The pages stay ours: the tabbed component only refers to them.
+    motorPanel = std::make_unique<KelMotorPanel> (p, vts, designMode);
+    tabs.addTab ("Motor Control", juce::Colours::transparentBlack, motorPanel.get(), false);
+    settingsPanel = std::make_unique<KelSettingsPanel> (p, designMode);
+    tabs.addTab ("Settings Control", juce::Colours::transparentBlack, settingsPanel.get(), false);
+    // No visible tabs: the settings button switches pages.
+    tabs.setTabBarDepth (0);
+    addAndMakeVisible (tabs);
+
+    logoButton = std::make_unique<juce::DrawableButton> ("TarvoButton", juce::DrawableButton::ImageFitted);
+    logoImage = loadDrawable (BinaryData::murelicotarvo_svg, BinaryData::murelicotarvo_svgSize);
+    addAndMakeVisible (*logoButton);
+    logoButton->setEdgeIndent (0);
+
+    darkModeImage = loadDrawable (BinaryData::murelicodark_svg, BinaryData::murelicodark_svgSize);
+    lightModeImage = loadDrawable (BinaryData::murelicolight_svg, BinaryData::murelicolight_svgSize);
+
+    // The sun is shown only on the dark background, so it is made white once here.
+    if (lightModeImage != nullptr)
+        lightModeImage->replaceColour (juce::Colours::black, juce::Colours::white);
+
+    designModeButton = std::make_unique<juce::DrawableButton> ("DesignModeButton", juce::DrawableButton::ImageFitted);
+    addAndMakeVisible (*designModeButton);
+    designModeButton->setEdgeIndent (0);
+    designModeButton->addListener (this);
+
+    settingsButton = std::make_unique<juce::DrawableButton> ("SettingsButton", juce::DrawableButton::ImageFitted);
+    menuImage = loadDrawable (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize);
+    closeImage = loadDrawable (BinaryData::murelicox_svg, BinaryData::murelicox_svgSize);
+    addAndMakeVisible (*settingsButton);
+    settingsButton->setEdgeIndent (0);
+    settingsButton->addListener (this);
+
+    const auto width = audioProcessor.windowWidth;
+    setSize (width, 3 * width);
+    setResizable (true, true);
+    // Also clamps a stored width outside the limits; the processor keeps the stored
+    // value until the first real resize, because isInitialised is still false.
+    setResizeLimits (150, 450, 600, 1800);
+    getConstrainer()->setFixedAspectRatio (1.0 / 3.0);
+
+    updateDesignMode();
+    isInitialised = true;
+}
+
+MurelAudioProcessorEditor::~MurelAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+    designModeButton->removeListener (this);
+    settingsButton->removeListener (this);
+}
+
+void MurelAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (designMode == DesignMode::Light ? 0xffedeae0 : 0xff111111));
+}
+
+void MurelAudioProcessorEditor::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    // Construction sizes the window before every child exists.
+    if (logoButton == nullptr || settingsButton == nullptr || designModeButton == nullptr)
+        return;
+
+    logoButton->setBounds (w / 12, 35 * h / 900, w / 6, h / 30);
+    settingsButton->setBounds (225 * w / 300, juce::roundToInt (h * 37.5 / 900.0), w / 12, h / 36);
+
+    // Both rectangles are centred on (w / 2, h / 18); the Light design's button is a third the size.
+    if (designMode == DesignMode::Light)
+        designModeButton->setBounds (145 * w / 300, h / 20, w / 30, h / 90);
+    else
+        designModeButton->setBounds (135 * w / 300, 35 * h / 900, w / 10, h / 30);
+
+    tabs.setBounds (0, 0, w, h);
+
+    if (w > 0 && isInitialised)
+        audioProcessor.windowWidth = w;
+}
+
+void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (button == designModeButton.get())
+    {
+        const auto newMode = designMode == DesignMode::Light ? DesignMode::Dark : DesignMode::Light;
+
+        // The sound follows the look: the audio thread reads the flag at its next block.
+        audioProcessor.designMode = newMode;
+        audioProcessor.darkModeActive.store (newMode == DesignMode::Dark, std::memory_order_relaxed);
+        lookAndFeel.currentDesignMode = static_cast<std::int32_t> (newMode);
+
+        settingsPanel->updateDesignMode();
+        updateDesignMode();
+    }
+    else if (button == settingsButton.get())
+    {
+        const auto newIndex = tabs.getCurrentTabIndex() == 0 ? 1 : 0;
+        tabs.setCurrentTabIndex (newIndex);
+        settingsButton->setImages (newIndex == 1 ? closeImage.get() : menuImage.get());
+    }
+}
+
+void MurelAudioProcessorEditor::updateDesignMode()
+{
+    const auto light = designMode == DesignMode::Light;
+
+    resized();
+    repaint();
+
+    // The button shows the design that a click would switch to.
+    designModeButton->setImages (light ? darkModeImage.get() : lightModeImage.get());
+
+    recolourForDesign (logoImage, light);
+    logoButton->setImages (logoImage.get());
+
+    recolourForDesign (menuImage, light);
+    recolourForDesign (closeImage, light);
+    settingsButton->setImages (tabs.getCurrentTabIndex() != 0 ? closeImage.get() : menuImage.get());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "DesignMode.h"
+#include "KelLookAndFeel.h"
+#include "KelMotorPanel.h"
+#include "KelSettingsPanel.h"
+#include "PluginProcessor.h"
+
+#include <memory>
+
+/** The plug-in window: a 1 : 3 strip holding the motor page and the settings
+    page (one shown at a time) with the logo, the design toggle and the page
+    toggle floating over them. The width and design live in the processor so
+    that they survive closing the window.
+*/
+class MurelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                  public juce::Button::Listener
+{
+public:
+    MurelAudioProcessorEditor (MurelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts, DesignMode& designMode);
+    ~MurelAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** Brings the buttons' images and the layout into line with the current design. */
+    void updateDesignMode();
+
+private:
+    MurelAudioProcessor& audioProcessor;
+    // Declared before every component so that it outlives all of them.
+    KelLookAndFeel lookAndFeel;
+    DesignMode& designMode;
+    bool isInitialised = false;
+
+    std::unique_ptr<juce::Drawable> logoImage;
+    std::unique_ptr<juce::DrawableButton> logoButton;
+    std::unique_ptr<juce::Drawable> lightModeImage;
+    std::unique_ptr<juce::Drawable> darkModeImage;
+    std::unique_ptr<juce::DrawableButton> designModeButton;
+    std::unique_ptr<juce::Drawable> menuImage;
+    std::unique_ptr<juce::Drawable> closeImage;
+    std::unique_ptr<juce::DrawableButton> settingsButton;
+
+    juce::TabbedComponent tabs{juce::TabbedButtonBar::TabsAtTop};
+    std::unique_ptr<KelMotorPanel> motorPanel;
+    std::unique_ptr<KelSettingsPanel> settingsPanel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessorEditor)
+};
