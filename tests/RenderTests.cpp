@@ -1,0 +1,490 @@
+#include "TestHelpers.h"
+
+#include "DemoSignal.h"
+#include "RenderOptions.h"
+#include "Renderer.h"
+#include "RunTrace.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <unistd.h>
+
+using namespace TestHelpers;
+
+namespace
+{
+/** A scratch folder per test: the tool's files are written and read here. */
+class RenderFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("murel-render-test", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    MurelRender::Options parse (const juce::StringArray& arguments) const
+    {
+        const auto parsed = MurelRender::parseArguments (arguments, folder);
+        EXPECT_TRUE (parsed.ok()) << parsed.error;
+        return parsed.options;
+    }
+
+    MurelRender::Outcome run (const juce::StringArray& arguments) const
+    {
+        return MurelRender::render (parse (arguments));
+    }
+
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles))
+            names.add (entry.getFile().getFileName());
+
+        names.sort (false);
+        return names;
+    }
+
+    juce::File folder;
+};
+
+struct AudioFile
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    int bits = 0;
+    bool floatingPoint = false;
+};
+
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits = 32)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormat> format;
+
+    if (file.hasFileExtension ("wav"))
+        format = std::make_unique<juce::WavAudioFormat>();
+    else
+        format = std::make_unique<juce::AiffAudioFormat>();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (samples.getNumChannels()), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+AudioFile readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    AudioFile result;
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return result;
+    }
+
+    result.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&result.samples, 0, result.samples.getNumSamples(), 0, true, true);
+    result.sampleRate = reader->sampleRate;
+    result.bits = static_cast<int> (reader->bitsPerSample);
+    result.floatingPoint = reader->usesFloatingPointData;
+    return result;
+}
+
+/** Loud noise bursts between near-silences, so the gate opens and closes. */
+juce::AudioBuffer<float> burstyNoise (int channels, int samples, double sampleRate)
+{
+    juce::Random random (1234);
+    const auto period = static_cast<int> (sampleRate * 0.4);
+
+    return makeBuffer (channels, samples, [&] (int channel, int i)
+                       {
+                           const auto loud = (i + channel * period / 3) % period < period / 4;
+                           return (random.nextFloat() * 2.0f - 1.0f) * (loud ? 0.5f : 0.002f); });
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
+//==============================================================================
+TEST (RenderOptions, GoodCommandLinesFillTheOptions)
+{
+    const auto cwd = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    const auto defaults = MurelRender::parseArguments ({"out.wav"}, cwd);
+    ASSERT_TRUE (defaults.ok()) << defaults.error;
+    EXPECT_TRUE (defaults.options.usesDemoSignal());
+    EXPECT_EQ (defaults.options.output, cwd.getChildFile ("out.wav"));
+    EXPECT_EQ (defaults.options.blockSize, 512);
+    EXPECT_EQ (defaults.options.bits, 0);
+    EXPECT_FALSE (defaults.options.frontier.has_value());
+    EXPECT_FALSE (defaults.options.design.has_value());
+    EXPECT_FALSE (defaults.options.tail || defaults.options.quiet || defaults.options.help);
+
+    const auto full = MurelRender::parseArguments ({"--frontier", "-60", "--deviance=16", "--dissolve", "0.5", "--design", "Dark", "--block-size", "65536", "--bits", "16", "--tail", "--quiet", "--state", "a.state", "--save-state", "b.state", "--plot", "run.png", "in.aiff", "sub/out.aif"},
+                                                   cwd);
+    ASSERT_TRUE (full.ok()) << full.error;
+    const auto& o = full.options;
+    EXPECT_EQ (o.input, cwd.getChildFile ("in.aiff"));
+    EXPECT_EQ (o.output, cwd.getChildFile ("sub/out.aif"));
+    EXPECT_FLOAT_EQ (*o.frontier, -60.0f);
+    EXPECT_FLOAT_EQ (*o.deviance, 16.0f);
+    EXPECT_FLOAT_EQ (*o.dissolve, 0.5f);
+    EXPECT_EQ (*o.design, DesignMode::Dark);
+    EXPECT_EQ (o.blockSize, 65536);
+    EXPECT_EQ (o.bits, 16);
+    EXPECT_TRUE (o.tail && o.quiet);
+    EXPECT_EQ (o.stateFile, cwd.getChildFile ("a.state"));
+    EXPECT_EQ (o.saveStateFile, cwd.getChildFile ("b.state"));
+    EXPECT_EQ (o.plotFile, cwd.getChildFile ("run.png"));
+
+    // "--" ends the options, so a file may start with a dash; the last value of a repeated flag wins.
+    const auto dashed = MurelRender::parseArguments ({"--frontier", "6", "--frontier", "-3.5", "--", "-in.wav", "-out.wav"}, cwd);
+    ASSERT_TRUE (dashed.ok()) << dashed.error;
+    EXPECT_FLOAT_EQ (*dashed.options.frontier, -3.5f);
+    EXPECT_EQ (dashed.options.input, cwd.getChildFile ("-in.wav"));
+
+    const auto help = MurelRender::parseArguments ({"--help"}, cwd);
+    EXPECT_TRUE (help.ok() && help.options.help);
+}
+
+TEST (RenderOptions, BadCommandLinesAreRefusedWithTheReason)
+{
+    struct Row
+    {
+        juce::StringArray arguments;
+        const char* expected;
+    };
+
+    const Row rows[] = {
+        {{"--frontier", "6.1", "o.wav"}, "--frontier must be between -60 and 6 dB, got 6.1"},
+        {{"--frontier", "-60.01", "o.wav"}, "--frontier must be between -60 and 6 dB"},
+        {{"--deviance", "0.9", "o.wav"}, "--deviance must be between 1 and 16, got 0.9"},
+        {{"--dissolve=5.01", "o.wav"}, "--dissolve must be between 0.5 and 5 s"},
+        {{"--dissolve", "abc", "o.wav"}, "--dissolve needs a number, got 'abc'"},
+        {{"--frontier", "", "o.wav"}, "--frontier needs a number"},
+        {{"--frontier", "nan", "o.wav"}, "needs a number"},
+        {{"--deviance", "inf", "o.wav"}, "needs a number"},
+        {{"--deviance", "2x", "o.wav"}, "needs a number"},
+        {{"--deviance", " 2", "o.wav"}, "needs a number"},
+        {{"--deviance", "0x2", "o.wav"}, "needs a number"},
+        {{"--bogus", "o.wav"}, "unknown option '--bogus'"},
+        {{"-x", "o.wav"}, "unknown option '-x'"},
+        {{"o.wav", "--frontier"}, "missing value after --frontier"},
+        {{"--design", "grey", "o.wav"}, "--design must be light or dark, got 'grey'"},
+        {{"--block-size", "0", "o.wav"}, "--block-size must be a whole number from 1 to 65536"},
+        {{"--block-size", "65537", "o.wav"}, "--block-size must be"},
+        {{"--block-size", "12.5", "o.wav"}, "--block-size must be"},
+        {{"--block-size", "-4", "o.wav"}, "--block-size must be"},
+        {{"--bits", "8", "o.wav"}, "--bits must be 16, 24 or 32"},
+        {{"--bits", "32", "o.aiff"}, "AIFF output takes --bits 16 or 24"},
+        {{"--tail=yes", "o.wav"}, "--tail takes no value"},
+        {{"--plot", "run.jpg", "o.wav"}, "must end in .png"},
+        {{"--state", "", "o.wav"}, "--state needs a file name"},
+        {{}, "missing OUTPUT"},
+        {{"--tail"}, "missing OUTPUT"},
+        {{"a.wav", "b.wav", "c.wav"}, "too many files"},
+        {{"o.mp3"}, "OUTPUT must end in .wav, .aif or .aiff"},
+        {{"in.wav", "o"}, "OUTPUT must end in"},
+        {{"--plot", "x.png", "--save-state", "x.png", "o.wav"}, "the --save-state file and the --plot file are the same file"},
+        {{"--save-state", "in.wav", "in.wav", "o.wav"}, "refusing to overwrite INPUT"},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.arguments.joinIntoString (" "));
+        const auto parsed = MurelRender::parseArguments (row.arguments, juce::File::getSpecialLocation (juce::File::tempDirectory));
+        EXPECT_FALSE (parsed.ok());
+        EXPECT_TRUE (parsed.error.contains (row.expected)) << parsed.error;
+    }
+}
+
+TEST_F (RenderFiles, RefusesToWriteOverItsInputByAnyName)
+{
+    writeAudio (file ("in.wav"), burstyNoise (1, 1000, 44100.0), 44100.0);
+    ASSERT_TRUE (file ("sub").createDirectory());
+    ASSERT_EQ (symlink (file ("in.wav").getFullPathName().toRawUTF8(), file ("link.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (link (file ("in.wav").getFullPathName().toRawUTF8(), file ("hard.wav").getFullPathName().toRawUTF8()), 0);
+    const auto before = file ("in.wav").loadFileAsString();
+
+    for (const auto* output : {"in.wav", "sub/../in.wav", "./in.wav", "link.wav", "hard.wav"})
+    {
+        SCOPED_TRACE (output);
+        const auto parsed = MurelRender::parseArguments ({"in.wav", output}, folder);
+        EXPECT_FALSE (parsed.ok());
+        EXPECT_TRUE (parsed.error.contains ("refusing to overwrite INPUT")) << parsed.error;
+    }
+
+    // Reading through the link is fine; only writing onto the input is not.
+    EXPECT_TRUE (MurelRender::parseArguments ({"link.wav", "out.wav"}, folder).ok());
+    EXPECT_EQ (file ("in.wav").loadFileAsString(), before);
+}
+
+TEST_F (RenderFiles, RenderingAFileEqualsRunningTheProcessorBlockByBlock)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 300; // the file's length is not a multiple: the last block is short
+    const auto input = burstyNoise (2, 44100 + 123, rate);
+    writeAudio (file ("in.wav"), input, rate);
+
+    const auto outcome = run ({"--frontier", "-20", "--deviance", "3", "--dissolve", "0.8", "--design", "light", "--block-size", juce::String (blockSize), "in.wav", "out.wav"});
+    ASSERT_EQ (outcome.code, MurelRender::Outcome::success) << outcome.message;
+
+    MurelAudioProcessor processor;
+    setParameter (processor, "frontier", -20.0f);
+    setParameter (processor, "deviance", 3.0f);
+    setParameter (processor, "dissolve", 0.8f);
+    processor.prepareToPlay (rate, blockSize);
+    auto expected = input;
+
+    for (int start = 0; start < expected.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, expected.getNumSamples() - start);
+        juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, length);
+        process (processor, block);
+    }
+
+    const auto written = readAudio (file ("out.wav"));
+    EXPECT_TRUE (written.floatingPoint);
+    EXPECT_EQ (written.bits, 32);
+    EXPECT_TRUE (sameSamples (written.samples, expected));
+    EXPECT_FALSE (sameSamples (written.samples, input)); // the gate did something
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({"in.wav", "out.wav"}));
+}
+
+TEST_F (RenderFiles, OutputKeepsTheInputsRateAndChannels)
+{
+    struct Row
+    {
+        int channels;
+        double rate;
+        const char* input;
+        const char* output;
+        const char* bits; // empty: the format's default
+        int expectedBits;
+        bool expectedFloat;
+    };
+
+    const Row rows[] = {
+        {1, 22050.0, "mono.wav", "mono-out.aiff", "", 24, false},
+        {2, 96000.0, "stereo.aif", "stereo-out.wav", "", 32, true},
+        {1, 48000.0, "mono16.aiff", "mono16-out.wav", "16", 16, false},
+        {2, 44100.0, "stereo24.wav", "stereo24-out.wav", "24", 24, false},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.input);
+        const auto length = static_cast<int> (row.rate * 0.3) + 7;
+        writeAudio (file (row.input), burstyNoise (row.channels, length, row.rate), row.rate, 24);
+
+        juce::StringArray arguments{"--block-size", "1000", row.input, row.output};
+
+        if (juce::String (row.bits).isNotEmpty())
+        {
+            arguments.insert (0, "--bits");
+            arguments.insert (1, row.bits);
+        }
+
+        const auto outcome = run (arguments);
+        ASSERT_EQ (outcome.code, MurelRender::Outcome::success) << outcome.message;
+
+        const auto written = readAudio (file (row.output));
+        EXPECT_EQ (written.samples.getNumChannels(), row.channels);
+        EXPECT_EQ (written.samples.getNumSamples(), length);
+        EXPECT_DOUBLE_EQ (written.sampleRate, row.rate);
+        EXPECT_EQ (written.bits, row.expectedBits);
+        EXPECT_EQ (written.floatingPoint, row.expectedFloat);
+        EXPECT_GT (written.samples.getMagnitude (0, length), 0.01f);
+    }
+}
+
+TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
+{
+    writeAudio (file ("good.wav"), burstyNoise (2, 4410, 44100.0), 44100.0);
+    writeAudio (file ("surround.wav"), burstyNoise (3, 4410, 44100.0), 44100.0);
+    file ("text.wav").replaceWithText ("this is not audio");
+    file ("garbage.state").replaceWithText ("VC2! but not really a state");
+    ASSERT_TRUE (file ("folder.wav").createDirectory());
+
+    // A blob that unwraps but belongs to someone else.
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("otherplugin"), foreign);
+    file ("foreign.state").replaceWithData (foreign.getData(), foreign.getSize());
+
+    struct Row
+    {
+        juce::StringArray arguments;
+        const char* expected;
+    };
+
+    const Row rows[] = {
+        {{"text.wav", "out.wav"}, "is not a WAV or AIFF file"},
+        {{"missing.wav", "out.wav"}, "does not exist"},
+        {{"folder.wav", "out.wav"}, "is a folder"},
+        {{"surround.wav", "out.wav"}, "has 3 channels; only mono or stereo"},
+        {{"--state", "garbage.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
+        {{"--state", "foreign.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
+        {{"--state", "absent.state", "good.wav", "out.wav"}, "does not exist"},
+        // Fails only after the audio has been rendered: nothing may be in place yet.
+        {{"--plot", "no-such-folder/run.png", "good.wav", "out.wav"}, "cannot write"},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.arguments.joinIntoString (" "));
+        file ("out.wav").replaceWithText ("precious");
+        const auto before = filesInFolder();
+
+        const auto outcome = run (row.arguments);
+        EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
+        EXPECT_TRUE (outcome.message.contains (row.expected)) << outcome.message;
+        EXPECT_EQ (file ("out.wav").loadFileAsString(), "precious");
+        EXPECT_EQ (filesInFolder(), before); // no temporary left behind
+    }
+}
+
+TEST_F (RenderFiles, TailAppendsTheReleaseTimeOfSilence)
+{
+    constexpr double rate = 44100.0;
+    constexpr int length = 10000;
+    writeAudio (file ("in.wav"), burstyNoise (2, length, rate), rate);
+
+    ASSERT_EQ (run ({"--dissolve", "2.3", "in.wav", "plain.wav"}).code, MurelRender::Outcome::success);
+    ASSERT_EQ (run ({"--dissolve", "2.3", "--tail", "in.wav", "tail.wav"}).code, MurelRender::Outcome::success);
+
+    const auto plain = readAudio (file ("plain.wav"));
+    const auto tail = readAudio (file ("tail.wav"));
+    EXPECT_EQ (plain.samples.getNumSamples(), length);
+    ASSERT_EQ (tail.samples.getNumSamples(), length + 101430); // 2.3 s at 44.1 kHz
+
+    // Up to the last full block both runs saw the same blocks; the block that
+    // holds the input's end differs, as its silent part is measured too.
+    const auto sharedBlocks = (length / 512) * 512;
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (plain.samples.getReadPointer (c), tail.samples.getReadPointer (c), sizeof (float) * sharedBlocks), 0);
+
+    // The tail carries the filter's ring-out, then silence.
+    EXPECT_GT (tail.samples.getMagnitude (length, 50), 0.0f);
+    EXPECT_FLOAT_EQ (tail.samples.getMagnitude (tail.samples.getNumSamples() - 1000, 1000), 0.0f);
+}
+
+TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
+{
+    const auto first = run ({"--frontier", "-17.3", "--deviance", "5.5", "--dissolve", "3.2", "--design", "dark", "--save-state", "run.state", "--block-size", "4096", "demo.wav"});
+    ASSERT_EQ (first.code, MurelRender::Outcome::success) << first.message;
+
+    auto values = [] (MurelAudioProcessor& p)
+    {
+        return std::array<float, 3>{p.valueTreeState.getRawParameterValue ("frontier")->load(),
+                                    p.valueTreeState.getRawParameterValue ("deviance")->load(),
+                                    p.valueTreeState.getRawParameterValue ("dissolve")->load()};
+    };
+
+    MurelAudioProcessor restored;
+    ASSERT_TRUE (MurelRender::configureProcessor (restored, parse ({"--state", "run.state", "x.wav"})).wasOk());
+    EXPECT_EQ (values (restored), (std::array<float, 3>{-17.3f, 5.5f, 3.2f}));
+    EXPECT_EQ (restored.designMode, DesignMode::Dark);
+    EXPECT_TRUE (restored.darkModeActive.load());
+
+    MurelAudioProcessor overridden;
+    ASSERT_TRUE (MurelRender::configureProcessor (overridden, parse ({"--state", "run.state", "--frontier", "2", "--design", "light", "x.wav"})).wasOk());
+    EXPECT_EQ (values (overridden), (std::array<float, 3>{2.0f, 5.5f, 3.2f}));
+    EXPECT_EQ (overridden.designMode, DesignMode::Light);
+    EXPECT_FALSE (overridden.darkModeActive.load());
+
+    // The startup settings' design never leaks into a render without a state.
+    MurelAudioProcessor fresh;
+    fresh.designMode = DesignMode::Dark;
+    fresh.darkModeActive = true;
+    ASSERT_TRUE (MurelRender::configureProcessor (fresh, parse ({"x.wav"})).wasOk());
+    EXPECT_EQ (fresh.designMode, DesignMode::Light);
+    EXPECT_FALSE (fresh.darkModeActive.load());
+
+    // A second run from the saved state saves the same state again.
+    ASSERT_EQ (run ({"--state", "run.state", "--save-state", "again.state", "demo2.wav"}).code, MurelRender::Outcome::success);
+    EXPECT_EQ (file ("again.state").loadFileAsString(), file ("run.state").loadFileAsString());
+}
+
+TEST_F (RenderFiles, PlotIsAPictureOfTheRun)
+{
+    writeAudio (file ("mono.wav"), burstyNoise (1, 30000, 44100.0), 44100.0);
+    ASSERT_EQ (run ({"--plot", "stereo.png", "demo.wav"}).code, MurelRender::Outcome::success);
+    ASSERT_EQ (run ({"--plot", "mono.png", "mono.wav", "out.wav"}).code, MurelRender::Outcome::success);
+
+    const auto stereo = juce::ImageFileFormat::loadFrom (file ("stereo.png"));
+    const auto mono = juce::ImageFileFormat::loadFrom (file ("mono.png"));
+    ASSERT_TRUE (stereo.isValid() && mono.isValid());
+    EXPECT_EQ (stereo.getWidth(), mono.getWidth());
+    EXPECT_LT (mono.getHeight(), stereo.getHeight()); // one waveform panel fewer
+}
+
+//==============================================================================
+TEST (RenderDemo, DemoSignalIsFixedStereoWithLoudAndSilentPassages)
+{
+    const auto demo = MurelRender::makeDemoSignal (48000.0);
+    ASSERT_EQ (demo.getNumChannels(), 2);
+    EXPECT_EQ (demo.getNumSamples(), 6 * 48000);
+    EXPECT_TRUE (sameSamples (demo, MurelRender::makeDemoSignal (48000.0)));
+    EXPECT_TRUE (allFinite (demo));
+    EXPECT_LE (peak (demo), 0.9f);
+
+    // In 50 ms windows: some loud enough to open the gate, some quiet, some silent.
+    int loud = 0, quiet = 0, silent = 0;
+
+    for (int start = 0; start + 2400 <= demo.getNumSamples(); start += 2400)
+    {
+        const auto rms = juce::jmax (demo.getRMSLevel (0, start, 2400), demo.getRMSLevel (1, start, 2400));
+        const auto db = juce::Decibels::gainToDecibels (rms, -100.0f);
+        loud += db > -20.0f ? 1 : 0;
+        quiet += db < -30.0f && db > -60.0f ? 1 : 0;
+        silent += db <= -60.0f ? 1 : 0;
+    }
+
+    EXPECT_GE (loud, 10);
+    EXPECT_GE (quiet, 5);
+    EXPECT_GE (silent, 5);
+}
+
+TEST (RenderTrace, EveryColumnABlockCoversGetsItsValues)
+{
+    MurelRender::RunTrace trace (10, 1000, 2, 1000.0);
+    const float levels[] = {-12.0f, -30.0f};
+    const float cutoffs[] = {400.0f, 9000.0f};
+
+    // One long block spans every column: none may be left empty.
+    trace.addDisplay (0, 1000, levels, cutoffs);
+
+    auto samples = makeBuffer (2, 1000, [] (int channel, int i)
+                               { return channel == 0 ? static_cast<float> (i) / 1000.0f : -0.5f; });
+    trace.addInput (samples, 0);
+
+    for (int column = 0; column < 10; ++column)
+    {
+        EXPECT_FLOAT_EQ (trace.level (0, column).high, -12.0f);
+        EXPECT_FLOAT_EQ (trace.cutoff (1, column).low, 9000.0f);
+        EXPECT_FLOAT_EQ (trace.input (0, column).low, column * 0.1f);
+        EXPECT_FLOAT_EQ (trace.input (0, column).high, column * 0.1f + 0.099f);
+        EXPECT_TRUE (trace.output (0, column).isEmpty());
+    }
+}
