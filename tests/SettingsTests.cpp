@@ -112,6 +112,27 @@ TEST_F (StartupSettings, UnreadableFilesFallBackToDefaults)
     EXPECT_EQ (inside.loadFileAsString(), "precious");
 }
 
+TEST_F (StartupSettings, AnUnreadableFileIsNeverOverwrittenWithoutAnExplicitSave)
+{
+    const juce::String damaged = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\" val=\"3";
+    writeSettings (damaged);
+
+    {
+        MurelAudioProcessor processor;
+        EXPECT_EQ (processor.windowWidth, 200);
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), damaged);
+}
+
+TEST_F (StartupSettings, VeryLongValuesAreReadWithoutHarm)
+{
+    writeValues (juce::String::repeatedString ("9", 100000), juce::String::repeatedString ("Dark", 50000));
+    MurelAudioProcessor processor;
+    EXPECT_EQ (processor.designMode, DesignMode::Light);
+    EXPECT_EQ (processor.loadSetting ("designModeGlobal", "Light").toString().length(), 200000);
+}
+
 TEST_F (StartupSettings, SaveWritesBothKeysAsXmlAndOnlyWhenSomethingChanged)
 {
     {
