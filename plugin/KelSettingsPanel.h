@@ -151,7 +151,7 @@ public:
 
     static juce::String getVersionText()
     {
-        return juce::String ("version: 1.0.2") + "\n" + MUREL_MAKER_URL + " (handmade audio tools)";
+        return juce::String ("version: 1.0.2") + "\n" + MUREL_MAKER_URL + " (sound tools)";
     }
 
 private:

@@ -459,6 +459,7 @@ TEST_F (EditorTest, DrawsMetersMarkerAndBackgroundWhereTheyBelongInBothDesigns)
         const auto label = ::testing::Message() << (light ? "Light" : "Dark");
 
         // Published by the audio thread; the page's timer carries them to the meters.
+        EXPECT_EQ (view->motorPage.getTimerInterval(), 41);
         processor.displayLevelLeft = -27.0f;
         processor.displayCutoffLeft = 2000.0f;
         processor.displayLevelRight = 0.0f;
@@ -707,6 +708,11 @@ TEST_F (SettingsPageTest, FollowsTheDesignAndShowsTheVersion)
     EXPECT_EQ (lines[0], "version: 1.0.2");
     EXPECT_TRUE (lines[1].startsWith (juce::String (MUREL_MAKER_URL) + " (")) << lines[1];
     EXPECT_TRUE (lines[1].endsWith (")")) << lines[1];
+
+    // Each line must fit the label unwrapped, or the two lines become three and get clipped.
+    const auto textWidth = static_cast<float> (parts.version.getBorderSize().subtractedFrom (parts.version.getLocalBounds()).getWidth());
+    for (const auto& line : lines)
+        EXPECT_LE (parts.version.getFont().getStringWidthFloat (line), textWidth) << line;
     EXPECT_TRUE (juce::String (MUREL_MAKER_URL).startsWith ("https://"));
 
     for (const auto mode : {DesignMode::Light, DesignMode::Dark, DesignMode::Light})

@@ -1,0 +1,52 @@
+# Runs murel-snapshot in a fresh folder and checks its exit code and, when it
+# succeeds, the four pictures it was meant to write. BLOCKER names a plain file
+# put where a folder would have to be created, so that writing must fail.
+file (REMOVE_RECURSE "${WORK_DIR}")
+file (MAKE_DIRECTORY "${WORK_DIR}")
+set (ENV{HOME} "${WORK_DIR}")
+
+if (DEFINED BLOCKER)
+    file (WRITE "${WORK_DIR}/${BLOCKER}" "not a folder")
+endif()
+
+set (args)
+if (DEFINED OUT_DIR)
+    set (args "${OUT_DIR}")
+endif()
+
+execute_process (COMMAND "${SNAPSHOT}" ${args}
+                 WORKING_DIRECTORY "${WORK_DIR}"
+                 RESULT_VARIABLE code
+                 OUTPUT_VARIABLE out
+                 ERROR_VARIABLE err)
+
+if (NOT "${code}" STREQUAL "${EXPECTED_CODE}")
+    message (FATAL_ERROR "exit code ${code}, expected ${EXPECTED_CODE}\nstdout: ${out}\nstderr: ${err}")
+endif()
+
+if (NOT code EQUAL 0)
+    string (FIND "${err}" "murel-snapshot: " prefix)
+
+    if (prefix EQUAL -1)
+        message (FATAL_ERROR "no error message on stderr: ${err}")
+    endif()
+
+    return()
+endif()
+
+foreach (name editor-light-motor editor-dark-motor editor-light-settings editor-dark-settings)
+    set (picture "${WORK_DIR}/${OUT_DIR}/${name}.png")
+
+    if (NOT EXISTS "${picture}")
+        message (FATAL_ERROR "${name}.png was not written\nstdout: ${out}\nstderr: ${err}")
+    endif()
+
+    # A PNG's signature, then the IHDR chunk with a width of 300 and a height of 900.
+    file (READ "${picture}" header LIMIT 24 HEX)
+
+    if (NOT header STREQUAL "89504e470d0a1a0a0000000d494844520000012c00000384")
+        message (FATAL_ERROR "${name}.png is not a 300 x 900 PNG: ${header}")
+    endif()
+endforeach()
+
+message (STATUS "ok: ${out}")
