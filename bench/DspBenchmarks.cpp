@@ -1,0 +1,92 @@
+#include "BenchRegistry.h"
+#include "BenchSignals.h"
+
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+/** The floor that processBlock is measured against: the same stereo blocks
+    through two bare framework biquads, with denormals off as in processBlock.
+*/
+void biquad (benchmark::State& state)
+{
+    const auto numSamples = static_cast<int> (state.range (0));
+    juce::ScopedNoDenormals noDenormals;
+
+    const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32> (numSamples), 1};
+    juce::dsp::IIR::Filter<float> filters[2];
+
+    for (auto& filter : filters)
+    {
+        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, 1000.0f, 0.707f);
+        filter.prepare (spec);
+    }
+
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    BenchSignals::Feed feed;
+
+    for (auto _ : state)
+    {
+        feed.next (buffer);
+        juce::dsp::AudioBlock<float> block (buffer);
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            auto channelBlock = block.getSingleChannelBlock (channel);
+            filters[channel].process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * numSamples);
+}
+
+void processBlock (benchmark::State& state, bool dark)
+{
+    const auto numSamples = static_cast<int> (state.range (0));
+
+    MurelAudioProcessor processor;
+    processor.designMode = dark ? DesignMode::Dark : DesignMode::Light;
+    processor.darkModeActive = dark;
+    processor.prepareToPlay (sampleRate, numSamples);
+
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::MidiBuffer midi;
+    BenchSignals::Feed feed;
+
+    for (auto _ : state)
+    {
+        feed.next (buffer);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * numSamples);
+}
+
+void light (benchmark::State& state) { processBlock (state, false); }
+void dark (benchmark::State& state) { processBlock (state, true); }
+} // namespace
+
+void BenchRegistry::registerDspBenchmarks()
+{
+    const std::pair<const char*, void (*) (benchmark::State&)> cases[] = {{"biquad", biquad},
+                                                                          {"light", light},
+                                                                          {"dark", dark}};
+
+    for (const auto& [name, function] : cases)
+    {
+        auto* benchmark = benchmark::RegisterBenchmark (name, function);
+        benchmark->Unit (benchmark::kMicrosecond);
+
+        for (const int blockSize : blockSizes)
+            benchmark->Arg (blockSize);
+    }
+}
