@@ -23,6 +23,8 @@ struct MurelProcessorTestAccess
     auto& filterRight() { return processor.filterRight; }
     auto& noise() { return processor.noiseGenerator; }
     float maxCutoff() const { return processor.maxCutoff; }
+    /** The drift's random source is seeded randomly; a test that must predict the drift seeds it. */
+    void seedDrift (juce::int64 seed) { processor.driftRandom.setSeed (seed); }
 
     MurelAudioProcessor& processor;
 };
