@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-/** The editor's one look and feel. Drawing bodies are being written; until
-    then the framework's drawing is used.
+/** The editor's one look and feel: flat text buttons, a thin track with a
+    square thumb for linear sliders and a black knob for rotary ones. Every
+    size follows the component's size because the whole editor scales.
+    Nothing here looks at the enabled state or the components' colour IDs.
 */
 class KelLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -15,10 +17,120 @@ public:
     KelLookAndFeel() = default;
     ~KelLookAndFeel() override = default;
 
+    void drawButtonBackground (juce::Graphics& g,
+                               juce::Button& button,
+                               const juce::Colour& /*backgroundColour*/,
+                               bool /*shouldDrawButtonAsHighlighted*/,
+                               bool shouldDrawButtonAsDown) override
+    {
+        // Hovering deliberately changes nothing; only a press shows.
+        g.setColour (shouldDrawButtonAsDown ? juce::Colours::grey : foregroundColour());
+        g.fillRect (juce::Rectangle<int> (0, 0, button.getWidth(), button.getHeight()));
+    }
+
+    void drawButtonText (juce::Graphics& g,
+                         juce::TextButton& button,
+                         bool /*shouldDrawButtonAsHighlighted*/,
+                         bool /*shouldDrawButtonAsDown*/) override
+    {
+        const auto width = static_cast<float> (button.getWidth());
+
+        // The caption follows the width alone, so a button keeps its text size
+        // however tall the layout makes it.
+        g.setFont (Utils::loadFont (width * 12.0f / 93.75f));
+        g.setColour (currentDesignMode == 0 ? juce::Colours::white : juce::Colours::black);
+        g.drawText (button.getButtonText(),
+                    juce::Rectangle<float> (0.0f, 0.0f, width, static_cast<float> (button.getHeight())),
+                    juce::Justification::centred,
+                    true);
+    }
+
+    void drawLinearSlider (juce::Graphics& g,
+                           int x,
+                           int y,
+                           int width,
+                           int height,
+                           float sliderPos,
+                           float /*minSliderPos*/,
+                           float /*maxSliderPos*/,
+                           juce::Slider::SliderStyle /*style*/,
+                           juce::Slider& /*slider*/) override
+    {
+        const auto trackThickness = juce::jmax (1.0f, static_cast<float> (height) / 25.0f * 2.0f);
+        const auto thumbSide = static_cast<float> (width) / 200.0f * 6.25f;
+
+        // Whole pixels for the track keep it crisp at every window size.
+        const auto trackTop = y + height / 2 - static_cast<int> (trackThickness * 0.5f);
+
+        g.setColour (foregroundColour());
+        g.fillRect (juce::Rectangle<int> (x, trackTop, width, static_cast<int> (trackThickness)));
+        g.fillRect (juce::Rectangle<float> (sliderPos - thumbSide * 0.5f,
+                                            static_cast<float> (trackTop) - thumbSide * 0.5f + trackThickness * 0.5f,
+                                            thumbSide,
+                                            thumbSide));
+    }
+
+    void drawRotarySlider (juce::Graphics& g,
+                           int x,
+                           int y,
+                           int width,
+                           int height,
+                           float sliderPosProportional,
+                           float rotaryStartAngle,
+                           float rotaryEndAngle,
+                           juce::Slider& /*slider*/) override
+    {
+        const auto r = static_cast<float> (juce::jmin (width / 2, height / 2)) - 4.0f;
+
+        // Too small to show a knob at all.
+        if (r <= 0.0f)
+            return;
+
+        const auto cx = static_cast<float> (x) + static_cast<float> (width) * 0.5f;
+        const auto cy = static_cast<float> (y) + static_cast<float> (height) * 0.5f;
+        const auto outline = 0.05f * r;
+
+        g.setColour (juce::Colours::black);
+        g.fillEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+        g.setColour (juce::Colours::grey);
+        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, outline);
+
+        const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+
+        juce::Path pointer;
+        pointer.addRectangle (-0.1f * r, -r, 0.2f * r, 0.33f * r);
+        pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
+
+        g.setColour (juce::Colours::white);
+        g.fillPath (pointer);
+        g.setColour (juce::Colours::grey);
+        g.strokePath (pointer, juce::PathStrokeType (outline, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+        // The cap stops just short of the pointer's inner end, leaving the
+        // pointer as a white bar across the black ring.
+        const auto capRadius = 0.66f * r;
+
+        g.setColour (juce::Colours::white);
+        g.fillEllipse (cx - capRadius, cy - capRadius, 2.0f * capRadius, 2.0f * capRadius);
+        g.setColour (juce::Colours::grey);
+        g.drawEllipse (cx - capRadius, cy - capRadius, 2.0f * capRadius, 2.0f * capRadius, outline);
+    }
+
+    /** The same for every slider; the settings panel widens its sliders by
+        twice this so that the track gets the width it wants.
+    */
+    int getSliderThumbRadius (juce::Slider& /*slider*/) override { return 25; }
+
     /** 0 draws the light design, anything else the dark one; the editor writes it. */
     std::int32_t currentDesignMode = 0;
 
 private:
+    /** Button fill and slider colour: dark shapes on the light page and the reverse. */
+    juce::Colour foregroundColour() const
+    {
+        return currentDesignMode == 0 ? juce::Colours::black : juce::Colours::white;
+    }
+
     juce::SharedResourcePointer<Utils::AppTypeface> sharedTypeface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelLookAndFeel)
