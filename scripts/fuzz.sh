@@ -16,10 +16,20 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMUREL_BUILD_FUZZERS=ON -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_TOOLS=OFF -DMUREL_BUILD_BENCHMARKS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" > build-fuzz.log
-cmake --build build-fuzz -j"$(nproc)" --target murel-fuzz-state >> build-fuzz.log
+cmake --build build-fuzz -j"$(nproc)" --target murel-fuzz-state murel-fuzz-settings >> build-fuzz.log
 
-mkdir -p build-fuzz/corpus/state build-fuzz/findings
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
-build-fuzz/tests/fuzz/murel-fuzz-state build-fuzz/corpus/state tests/fuzz/corpus/state \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 2>&1 | tail -n 25
+status=0
+
+for target in state settings; do
+    mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+    echo "== murel-fuzz-$target for $seconds s"
+    if ! build-fuzz/tests/fuzz/murel-fuzz-$target "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -artifact_prefix="build-fuzz/findings/$target/" -print_final_stats=1 > "build-fuzz/$target.log" 2>&1; then
+        status=1
+    fi
+    grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done|==[0-9]+==ERROR|SUMMARY)" "build-fuzz/$target.log" || true
+done
+
+exit $status

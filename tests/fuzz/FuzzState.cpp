@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -20,16 +21,24 @@ struct Fixture
     MurelAudioProcessor processor;
 };
 
-void reset (MurelAudioProcessor& processor)
+std::vector<float> reset (MurelAudioProcessor& processor)
 {
+    std::vector<float> values;
+
     for (auto* parameter : processor.getParameters())
+    {
         parameter->setValueNotifyingHost (0.25f);
+        values.push_back (parameter->getValue());
+    }
 
     processor.windowWidth = 321;
     processor.designMode = DesignMode::Dark;
     processor.darkModeActive = true;
+    return values;
 }
 } // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
@@ -37,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     auto& processor = fixture.processor;
     const auto length = static_cast<int> (juce::jmin<size_t> (size, 1 << 20));
 
-    reset (processor);
+    const auto before = reset (processor);
     processor.setStateInformation (data, length);
 
     if (processor.darkModeActive.load() != (processor.designMode == DesignMode::Dark))
@@ -49,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
         if (processor.windowWidth != 321 || processor.designMode != DesignMode::Dark)
             std::abort();
 
-        for (auto* parameter : processor.getParameters())
-            if (parameter->getValue() != 0.25f)
+        for (int i = 0; i < processor.getParameters().size(); ++i)
+            if (processor.getParameters()[i]->getValue() != before[(size_t) i])
                 std::abort();
     }
 

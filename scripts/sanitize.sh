@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs the test suite under AddressSanitizer + UndefinedBehaviorSanitizer, and
+# the concurrency tests under ThreadSanitizer. Usage: scripts/sanitize.sh [asan|tsan]...
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+run_tests() {
+    if [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    else
+        "$@"
+    fi
+}
+
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+        asan)
+            flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+            filter="*"
+            export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0
+            export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+            ;;
+        tsan)
+            flags="-fsanitize=thread -fno-omit-frame-pointer"
+            filter="Concurrency*:*Concurren*:*WhileAnotherThread*:*WhileAudio*"
+            export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+            ;;
+        *)
+            echo "sanitize: unknown kind '$kind' (asan or tsan)" >&2
+            exit 2
+            ;;
+    esac
+
+    dir="build-$kind"
+    echo "== $kind: building in $dir"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=OFF \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" > "$dir.log"
+    cmake --build "$dir" -j"$jobs" --target MurelTests >> "$dir.log"
+
+    echo "== $kind: running tests ($filter)"
+    # The hour-long soak is shortened: the sanitizers slow everything down many times.
+    MUREL_SOAK_SECONDS=${MUREL_SOAK_SECONDS:-120} run_tests "$dir/tests/MurelTests" --gtest_filter="$filter" --gtest_brief=1
+done
