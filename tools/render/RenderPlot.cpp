@@ -68,7 +68,13 @@ juce::String timeLabel (double seconds, double step)
         return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
     }
 
-    return juce::String (seconds, step < 1.0 ? (step < 0.25 ? 1 : 2) : 0).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    const auto decimals = step >= 1.0 ? 0 : 2;
+    auto text = juce::String (seconds, decimals);
+
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+
+    return text;
 }
 
 juce::String hertzLabel (float hz)
@@ -213,21 +219,22 @@ public:
         for (float db = 0.0f; db >= levelFloorDb; db -= 12.0f)
             horizontalGrid (area, yFor (db), juce::String (juce::roundToInt (db)) + " dB", Compat::approximatelyEqual (db, 0.0f));
 
+        traceLines (area, true, yFor);
+
         // The threshold: at or above it the gate is fully open.
         const auto y = yFor (frontier);
         const float dashes[] = {6.0f, 4.0f};
         g.setColour (palette.ink.withAlpha (0.6f));
         g.drawDashedLine ({static_cast<float> (area.getX()), y, static_cast<float> (area.getRight()), y}, dashes, 2, 1.2f);
+        // Labelled at the right end, on a patch of panel so a trace cannot hide it.
+        const auto label = "frontier " + juce::String (frontier, 1) + " dB";
+        const auto labelArea = juce::Rectangle<int> (area.getRight() - 130, juce::roundToInt (y) + (frontier > -50.0f ? 3 : -19), 124, 16);
         g.setFont (font (12.0f));
-        g.drawText ("frontier " + juce::String (frontier, 1) + " dB",
-                    area.getX() + 6,
-                    juce::roundToInt (y) - (frontier > -50.0f ? -3 : 18),
-                    200,
-                    15,
-                    juce::Justification::centredLeft,
-                    false);
+        g.setColour (palette.panel.withAlpha (0.85f));
+        g.fillRect (labelArea.withSizeKeepingCentre (labelArea.getWidth() + 4, labelArea.getHeight()));
+        g.setColour (palette.ink.withAlpha (0.75f));
+        g.drawText (label, labelArea, juce::Justification::centredRight, false);
 
-        traceLines (area, true, yFor);
         channelLegend (area);
     }
 
