@@ -28,7 +28,7 @@ if [ -n "$render" ]; then
     install -m 755 "$render" "$bin_dir/murel-render"
     demo_dir="$HOME/Murel-demo"
     mkdir -p "$demo_dir"
-    "$render" --quiet --plot "$demo_dir/demo.png" "$demo_dir/demo.wav"
+    "$render" --quiet --frontier -6 --deviance 2.5 --tail --plot "$demo_dir/demo.png" "$demo_dir/demo.wav"
     echo "  murel-render $bin_dir/murel-render"
     echo
     echo "Rendered the built-in demo through the gate:"
