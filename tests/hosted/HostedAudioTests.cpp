@@ -1,0 +1,169 @@
+#include "AllocationWatch.h"
+#include "HostedPlugin.h"
+
+// The hosted plug-in's audio: clean numbers at every rate and block size,
+// bounded under automation, and no allocation on the audio thread.
+namespace
+{
+class HostedAudio : public ::testing::TestWithParam<juce::String>
+{
+};
+
+float rms (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    auto sum = 0.0;
+
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        sum += juce::square (static_cast<double> (audio.getRMSLevel (channel, start, length)));
+
+    return static_cast<float> (std::sqrt (sum / audio.getNumChannels()));
+}
+
+TEST_P (HostedAudio, OutputIsCleanAtEveryRateAndBlockSizeInBothDesigns)
+{
+    for (const auto sampleRate : {44100.0, 48000.0, 96000.0})
+    {
+        for (const auto dark : {false, true})
+        {
+            auto plugin = Hosted::load (GetParam(), sampleRate, 512);
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (Hosted::setDark (*plugin, dark));
+
+            // A gate that moves: a low threshold, a steep curve, a short release.
+            const auto parameters = Hosted::ownParameters (*plugin);
+            ASSERT_EQ (parameters.size(), 3);
+            Hosted::setReal (*parameters[0], -24.0f);
+            Hosted::setReal (*parameters[1], 6.0f);
+            Hosted::setReal (*parameters[2], 0.5f);
+
+            for (const auto blockSize : {1, 32, 64, 512, 1024, 4096})
+            {
+                SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + juce::String (blockSize) + " samples, "
+                              + (dark ? "dark" : "light"));
+
+                plugin->prepareToPlay (sampleRate, blockSize);
+
+                const auto length = static_cast<int> (sampleRate * 0.8);
+                auto audio = Hosted::gateWorkout (2, sampleRate, length);
+                Hosted::processInBlocks (*plugin, audio, blockSize);
+
+                EXPECT_EQ (Hosted::findBadSample (audio), "");
+                EXPECT_GT (rms (audio, 0, length / 4), 0.1f) << "the burst did not come through";
+
+                // The tail end of the silence shows the design in force: the
+                // dark one keeps its noise bed, the light one falls quiet.
+                const auto quietStart = length * 8 / 10;
+                const auto quietLevel = rms (audio, quietStart, length * 9 / 10 - quietStart);
+
+                if (dark)
+                    EXPECT_GT (quietLevel, 1.0e-4f);
+                else
+                    EXPECT_LT (quietLevel, 1.0e-6f);
+
+                plugin->releaseResources();
+            }
+        }
+    }
+}
+
+TEST_P (HostedAudio, AutomationInSmallSubBlocksStaysBounded)
+{
+    for (const auto dark : {false, true})
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+
+        auto plugin = Hosted::load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (Hosted::setDark (*plugin, dark));
+        plugin->prepareToPlay (48000.0, 512);
+
+        const auto parameters = Hosted::ownParameters (*plugin);
+
+        ASSERT_EQ (parameters.size(), 3);
+        juce::Random random (42);
+        juce::MidiBuffer midi;
+        auto peak = 0.0f;
+
+        // Two seconds of a tone that keeps jumping in level, with every
+        // parameter moved to a random place before each 32-sample piece, as a
+        // host splitting its blocks at automation points does.
+        for (int block = 0; block < 188; ++block)
+        {
+            const auto level = block % 5 == 0 ? 0.0f : random.nextFloat();
+            auto audio = Hosted::gateWorkout (2, 48000.0, 512);
+            audio.applyGain (level / 0.85f);
+
+            for (int start = 0; start < 512; start += 32)
+            {
+                for (auto* parameter : parameters)
+                    parameter->setValue (random.nextFloat());
+
+                juce::AudioBuffer<float> piece (audio.getArrayOfWritePointers(), 2, start, 32);
+                plugin->processBlock (piece, midi);
+            }
+
+            const auto bad = Hosted::findBadSample (audio);
+            ASSERT_EQ (bad, "") << "block " << block;
+            peak = juce::jmax (peak, audio.getMagnitude (0, 512));
+        }
+
+        // A low-pass filter rings a little above its input when its cutoff
+        // jumps; it must never run away. The dark design's saturation caps it at 1.
+        EXPECT_LT (peak, dark ? 1.0f : 2.0f);
+        EXPECT_GT (peak, 0.1f);
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (HostedAudio, ProcessingAllocatesNothing)
+{
+    for (const auto dark : {false, true})
+    {
+        for (const auto blockSize : {1, 64, 4096})
+        {
+            SCOPED_TRACE (juce::String (dark ? "dark, " : "light, ") + juce::String (blockSize) + " samples");
+
+            auto plugin = Hosted::load (GetParam());
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (Hosted::setDark (*plugin, dark));
+            plugin->prepareToPlay (48000.0, blockSize);
+
+            auto loud = Hosted::gateWorkout (2, 48000.0, blockSize);
+            juce::AudioBuffer<float> quiet (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+
+            // The first blocks may set things up lazily in the wrapper; a host
+            // runs those long before anyone listens.
+            for (int block = 0; block < 4; ++block)
+                plugin->processBlock (loud, midi);
+
+            auto* frontier = Hosted::parameter (*plugin, "frontier");
+            ASSERT_NE (frontier, nullptr);
+            auto allocations = 0;
+
+            for (int block = 0; block < 200; ++block)
+            {
+                // Parameter changes go in from outside the watch: what the
+                // host's side allocates for them is the host's business.
+                frontier->setValue (static_cast<float> (block % 10) / 10.0f);
+                quiet.clear();
+
+                AllocationWatch::Scope watch;
+                plugin->processBlock (block % 3 == 0 ? quiet : loud, midi);
+                allocations += AllocationWatch::count();
+            }
+
+            // JUCE 7.0.5's VST3 client wrapper (JuceVST3Component::processAudio,
+            // inside the bundle but around the processor) makes one heap
+            // allocation per process call; run with MUREL_TRAP_ALLOCATIONS=1
+            // under a debugger to see it. Anything beyond that one is ours.
+            const auto wrapperAllowance = GetParam() == "VST3" ? 200 : 0;
+            EXPECT_LE (allocations, wrapperAllowance);
+            plugin->releaseResources();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedAudio, Hosted::formats(), Hosted::formatName);
+} // namespace

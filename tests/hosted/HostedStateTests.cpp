@@ -1,0 +1,147 @@
+#include "HostedPlugin.h"
+
+// A host's save and restore: a project saved with the plug-in comes back as it was.
+namespace
+{
+class HostedState : public ::testing::TestWithParam<juce::String>
+{
+};
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    plugin.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+}
+
+/** One block, so that values set on the host's side reach the plug-in. */
+void runOneBlock (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (block, midi);
+}
+
+std::map<juce::String, float> pluginParameterValues (juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, float> values;
+
+    if (auto xml = Hosted::pluginState (plugin))
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = static_cast<float> (param->getDoubleAttribute ("value"));
+
+    return values;
+}
+
+TEST_P (HostedState, SavedStateComesBackAfterChangesAndInAFreshInstance)
+{
+    auto plugin = Hosted::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    const float saved[] = {-31.4f, 7.3f, 2.2f};
+    const auto parameters = Hosted::ownParameters (*plugin);
+    ASSERT_EQ (parameters.size(), 3);
+
+    for (int index = 0; index < 3; ++index)
+        Hosted::setReal (*parameters[index], saved[index]);
+
+    runOneBlock (*plugin);
+    ASSERT_TRUE (Hosted::editPluginState (*plugin, [] (juce::XmlElement& xml)
+                                          {
+                                              xml.setAttribute ("designMode", "Dark");
+                                              xml.setAttribute ("windowWidth", 345); }));
+
+    const auto state = saveState (*plugin);
+
+    const std::map<juce::String, float> expected{{"frontier", -31.4f}, {"deviance", 7.3f}, {"dissolve", 2.2f}};
+    const auto savedValues = pluginParameterValues (*plugin);
+    ASSERT_EQ (savedValues.size(), 3u);
+
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (savedValues.at (id), value, 1.0e-4f) << id;
+
+    const auto checkRestored = [&] (juce::AudioPluginInstance& restored, const char* what)
+    {
+        SCOPED_TRACE (what);
+        const auto restoredParameters = Hosted::ownParameters (restored);
+        ASSERT_EQ (restoredParameters.size(), 3);
+
+        for (int index = 0; index < 3; ++index)
+            EXPECT_NEAR (Hosted::realValue (*restoredParameters[index]), saved[index], 0.1f) << index;
+
+        for (const auto& [id, value] : pluginParameterValues (restored))
+            EXPECT_NEAR (value, expected.at (id), 0.1f) << id;
+
+        const auto xml = Hosted::pluginState (restored);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("designMode"), "Dark");
+        EXPECT_EQ (xml->getIntAttribute ("windowWidth"), 345);
+
+        // Nothing drifts in a save, restore, save cycle: hosts compare blobs
+        // to decide whether a project has changed.
+        EXPECT_TRUE (saveState (restored) == state);
+    };
+
+    // Move everything away, run the changes into the plug-in, then restore.
+    juce::Random random (3);
+
+    for (auto* parameter : parameters)
+        parameter->setValue (random.nextFloat());
+
+    ASSERT_TRUE (Hosted::setDark (*plugin, false));
+    runOneBlock (*plugin);
+    ASSERT_NE (pluginParameterValues (*plugin), savedValues);
+
+    restoreState (*plugin, state);
+    runOneBlock (*plugin);
+    checkRestored (*plugin, "same instance");
+
+    // A project reopened: a new instance given the saved blob.
+    auto reopened = Hosted::load (GetParam());
+    ASSERT_NE (reopened, nullptr);
+    restoreState (*reopened, state);
+
+    // An LV2 plug-in can tell the host its restored values only from inside
+    // a block, so the host sees them once it renders.
+    reopened->prepareToPlay (48000.0, 256);
+    runOneBlock (*reopened);
+    checkRestored (*reopened, "fresh instance");
+}
+
+TEST_P (HostedState, GarbageStateLeavesThePluginAsItWas)
+{
+    auto plugin = Hosted::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+
+    auto* deviance = Hosted::parameter (*plugin, "deviance");
+    ASSERT_NE (deviance, nullptr);
+    Hosted::setReal (*deviance, 9.0f);
+    plugin->prepareToPlay (48000.0, 256);
+    runOneBlock (*plugin);
+    const auto before = saveState (*plugin);
+
+    // A state the plug-in cannot read, carried correctly by the format.
+    ASSERT_TRUE (Hosted::editPluginState (*plugin, [] (juce::XmlElement& xml)
+                                          {
+                                              xml.setTagName ("somethingelse");
+                                              xml.setAttribute ("designMode", "Dark");
+                                              xml.deleteAllChildElements(); }));
+    runOneBlock (*plugin);
+
+    const auto after = Hosted::pluginState (*plugin);
+    ASSERT_NE (after, nullptr);
+    EXPECT_TRUE (after->hasTagName ("murelparameters"));
+    EXPECT_EQ (after->getStringAttribute ("designMode"), "Light");
+    EXPECT_NEAR (Hosted::realValue (*deviance), 9.0f, 1.0e-4f);
+    EXPECT_TRUE (saveState (*plugin) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedState, Hosted::formats(), Hosted::formatName);
+} // namespace
