@@ -2,7 +2,42 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cstdint>
+
+namespace KelNoiseDetail
+{
+/** a * b mod (2^31 - 1) for a, b in 1 .. 2^31 - 2. */
+constexpr std::uint32_t multiplyMod (std::uint32_t a, std::uint32_t b) noexcept
+{
+    // 2^31 = 1 (mod 2^31 - 1), so the high part folds back onto the low part. One
+    // fold leaves a value below 2^32, a second one below the modulus: the product
+    // is never a multiple of the prime, so the result is never the modulus itself.
+    // No comparison, so a loop of these vectorises.
+    const auto product = static_cast<std::uint64_t> (a) * b;
+    const auto folded = static_cast<std::uint32_t> ((product & 2147483647u) + (product >> 31));
+    return (folded & 2147483647u) + (folded >> 31);
+}
+
+/** multiplier^(first + k * stride) mod (2^31 - 1) for k = 0 .. count - 1. */
+template <size_t count>
+constexpr std::array<std::uint32_t, count> powersOf (std::uint32_t multiplier, int first, int stride) noexcept
+{
+    std::array<std::uint32_t, count> powers {};
+    std::uint32_t power = 1;
+    int exponent = 0;
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        for (const auto target = first + static_cast<int> (k) * stride; exponent < target; ++exponent)
+            power = multiplyMod (power, multiplier);
+
+        powers[k] = power;
+    }
+
+    return powers;
+}
+} // namespace KelNoiseDetail
 
 /** Adds a faint bed of white and brown noise to audio, with a small random
     gain flutter on every sample. Fully deterministic: one engine with a fixed
@@ -25,14 +60,7 @@ public:
 
         std::uint32_t next() noexcept
         {
-            const auto product = static_cast<std::uint64_t> (state) * multiplier;
-            // 2^31 = 1 (mod 2^31 - 1), so the high part folds back onto the low part.
-            auto folded = static_cast<std::uint32_t> ((product & modulus) + (product >> 31));
-
-            if (folded >= modulus)
-                folded -= modulus;
-
-            state = folded;
+            state = KelNoiseDetail::multiplyMod (state, multiplier);
             return state;
         }
     };
@@ -44,9 +72,12 @@ public:
     {
         float a, b;
 
-        float operator() (MinStdEngine& engine) const noexcept
+        float operator() (MinStdEngine& engine) const noexcept { return map (engine.next()); }
+
+        float map (std::uint32_t step) const noexcept
         {
-            const auto unit = static_cast<float> (engine.next() - 1u) * 4.6566128730773926e-10f;
+            // step - 1 < 2^31: the signed conversion gives the same float and vectorises.
+            const auto unit = static_cast<float> (static_cast<std::int32_t> (step - 1u)) * 4.6566128730773926e-10f;
             return unit * (b - a) + a;
         }
     };
@@ -58,18 +89,86 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
+    /** Adds the noise to every channel of the block exactly as process() does,
+        and passes each noisy sample through `shape` while it is still in cache,
+        so that a following per-sample stage costs no second trip over the block.
+    */
+    template <typename Shaper>
+    void addNoise (const juce::dsp::AudioBlock<float>& block, Shaper&& shape) noexcept
+    {
+        const auto channels = block.getNumChannels();
+        const auto samples = block.getNumSamples();
+
+        if (channels == 0 || samples == 0)
+            return;
+
+        // Locals let the compiler keep the state in registers across the loop.
+        auto engineState = randomEngine.state;
+        auto brown = brownState;
+        const auto white = whiteDistribution;
+        const auto gain = gainDistribution;
+        const auto whiteWeight = whiteAmount;
+        const auto level = noiseLevel;
+
+        // The engine is one long dependency chain. A batch of steps is instead
+        // computed side by side from the batch's first state s as s * a^k mod p,
+        // which gives the very same numbers without waiting on each other: sample
+        // k of the batch draws its white value from step 2k + 1, its gain from 2k + 2.
+        static constexpr auto whitePowers = KelNoiseDetail::powersOf<batchSize> (MinStdEngine::multiplier, 1, 2);
+        static constexpr auto gainPowers = KelNoiseDetail::powersOf<batchSize> (MinStdEngine::multiplier, 2, 2);
+        float whites[batchSize], gains[batchSize];
+
+        for (size_t channel = 0; channel < channels; ++channel)
+        {
+            auto* data = block.getChannelPointer (channel);
+
+            for (size_t start = 0; start < samples; start += batchSize)
+            {
+                const auto count = juce::jmin (samples - start, static_cast<size_t> (batchSize));
+
+                for (size_t k = 0; k < batchSize; ++k)
+                {
+                    whites[k] = white.map (KelNoiseDetail::multiplyMod (engineState, whitePowers[k]));
+                    gains[k] = gain.map (KelNoiseDetail::multiplyMod (engineState, gainPowers[k]));
+                }
+
+                engineState = KelNoiseDetail::multiplyMod (engineState, gainPowers[count - 1]);
+                auto* out = data + start;
+
+                // The integrator is a true chain; keep it in a loop of its own.
+                for (size_t k = 0; k < count; ++k)
+                {
+                    const auto w = whites[k];
+                    brown = brown * 0.995f + w * 0.02f;
+                    const auto m = w * whiteWeight + juce::jmax (-1.0f, juce::jmin (1.0f, brown));
+                    out[k] = out[k] + (gains[k] * m) * level;
+                }
+
+                // A call inside the loop above would force its state out of registers.
+                for (size_t k = 0; k < count; ++k)
+                    out[k] = shape (out[k]);
+            }
+        }
+
+        randomEngine.state = engineState;
+        brownState = brown;
+    }
+
     /** Linear gain of the added noise; the owner writes it directly. */
     float noiseLevel = 0.01f;
 
 private:
+    /** Samples per batch of engine steps (two steps each). */
+    static constexpr size_t batchSize = 16;
+
     double sampleRate = 0.0;
     std::uint64_t numChannels = 0;
 
     MinStdEngine randomEngine;
-    UniformFloat whiteDistribution { -1.0f, 1.0f };
+    UniformFloat whiteDistribution{-1.0f, 1.0f};
     float brownState = 0.0f;
     float whiteAmount = 0.707f;
-    UniformFloat gainDistribution { 0.95f, 1.05f };
+    UniformFloat gainDistribution{0.95f, 1.05f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelNoiseGenerator)
 };

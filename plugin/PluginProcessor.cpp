@@ -171,15 +171,18 @@ void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (stereo)
         advanceLevelFollower (levelSmootherRight, numSamples);
 
-    const auto left = measureLevel (buffer, 0);
-    followLevel (levelSmootherLeft, left.level);
-
-    Measurement right;
+    Measurement left, right;
 
     if (stereo)
     {
-        right = measureLevel (buffer, 1);
+        measureStereo (buffer, left, right);
+        followLevel (levelSmootherLeft, left.level);
         followLevel (levelSmootherRight, right.level);
+    }
+    else
+    {
+        left = measureLevel (buffer, 0);
+        followLevel (levelSmootherLeft, left.level);
     }
 
     // Map the followed levels to cutoff targets and glide towards them.
@@ -246,6 +249,39 @@ MurelAudioProcessor::Measurement MurelAudioProcessor::measureLevel (const juce::
         sum += square;
     }
 
+    return levelFromSumOfSquares (sum, numSamples);
+}
+
+void MurelAudioProcessor::measureStereo (const juce::AudioBuffer<float>& buffer, Measurement& left, Measurement& right)
+{
+    left = {};
+    right = {};
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples <= 0 || buffer.getNumChannels() < 2 || buffer.hasBeenCleared())
+        return;
+
+    // Each channel's sum is a chain of dependent double additions, which must stay
+    // in sample order. Running both chains in one loop overlaps their latency.
+    const auto* dataLeft = buffer.getReadPointer (0);
+    const auto* dataRight = buffer.getReadPointer (1);
+    double sumLeft = 0.0, sumRight = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto squareLeft = dataLeft[i] * dataLeft[i];
+        const auto squareRight = dataRight[i] * dataRight[i];
+        sumLeft += squareLeft;
+        sumRight += squareRight;
+    }
+
+    left = levelFromSumOfSquares (sumLeft, numSamples);
+    right = levelFromSumOfSquares (sumRight, numSamples);
+}
+
+MurelAudioProcessor::Measurement MurelAudioProcessor::levelFromSumOfSquares (double sum, int numSamples)
+{
+    Measurement result;
     const auto rms = static_cast<float> (std::sqrt (sum / numSamples));
 
     // NaN or infinity anywhere in the block (or a sum that overflowed) cannot be
@@ -327,15 +363,8 @@ void MurelAudioProcessor::filterChannel (juce::dsp::IIR::Filter<float>& filter,
 
 void MurelAudioProcessor::addDarkCharacter (juce::dsp::AudioBlock<float>& block)
 {
-    noiseGenerator.process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-    {
-        auto* data = block.getChannelPointer (channel);
-
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            data[i] = std::tanh (data[i]);
-    }
+    // Noise, then tanh, a few samples at a time while they are in cache.
+    noiseGenerator.addNoise (block, [] (float sample) { return std::tanh (sample); });
 }
 
 //==============================================================================
@@ -368,12 +397,45 @@ void MurelAudioProcessor::applyStartupSettings()
     options.processLock = nullptr;
     applicationProperties.setStorageParameters (options);
 
+    // A damaged file is left alone (and unread) until the user saves new defaults.
+    userSettingsFile = options.getDefaultFile();
+    options.commonToAllUsers = true;
+    commonSettingsFile = options.getDefaultFile();
+    settingsUnreadable = ! isSafeToParse (userSettingsFile) || ! isSafeToParse (commonSettingsFile);
+
     windowWidth = static_cast<int> (loadSetting (windowSizeKey, 200));
     setDesignMode (Utils::designModeFromText (loadSetting (designModeKey, "Light").toString()));
 }
 
+bool MurelAudioProcessor::isSafeToParse (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return true;
+
+    // Far beyond any real settings file; not worth reading into memory.
+    if (file.getSize() > 1024 * 1024)
+        return false;
+
+    juce::MemoryBlock content;
+    if (! file.loadFileAsData (content))
+        return true; // unreadable files simply yield the defaults
+
+    const auto* bytes = static_cast<const juce::uint8*> (content.getData());
+    const auto size = static_cast<int> (content.getSize());
+
+    // UTF-16 is converted before parsing and is always safe to hand on.
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return true;
+
+    const auto bom = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+    return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + bom, size - bom);
+}
+
 juce::var MurelAudioProcessor::loadSetting (const juce::String& key, const juce::var& defaultValue)
 {
+    if (settingsUnreadable)
+        return defaultValue;
+
     auto* settings = applicationProperties.getUserSettings();
 
     if (settings == nullptr)
@@ -384,6 +446,25 @@ juce::var MurelAudioProcessor::loadSetting (const juce::String& key, const juce:
 
 void MurelAudioProcessor::saveSetting (const juce::String& key, const juce::var& value)
 {
+    if (settingsUnreadable)
+    {
+        // An explicit save replaces a damaged file, but keeps it beside the new one.
+        if (! isSafeToParse (userSettingsFile))
+        {
+            const auto keep = userSettingsFile.getSiblingFile (userSettingsFile.getFileName() + ".damaged");
+            keep.deleteFile();
+
+            if (! userSettingsFile.moveFileTo (keep))
+                return;
+        }
+
+        // The all-users file is not ours to replace.
+        if (! isSafeToParse (commonSettingsFile))
+            return;
+
+        settingsUnreadable = false;
+    }
+
     auto* settings = applicationProperties.getUserSettings();
 
     if (settings == nullptr)
@@ -415,7 +496,14 @@ std::unique_ptr<juce::XmlElement> MurelAudioProcessor::parseStateBlob (const voi
     if (length <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    const auto* textStart = static_cast<const char*> (data) + 8;
+    const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+
+    // The framework's XML parser can read past the end of malformed UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (textStart, textBytes))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (textStart, textBytes);
 
     // A blob may come from an untrusted project file. The XML parser recurses once
     // per nesting level, so refuse absurd nesting before it can exhaust the stack;

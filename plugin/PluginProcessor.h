@@ -68,6 +68,8 @@ public:
     };
 
     static Measurement measureLevel (const juce::AudioBuffer<float>& buffer, int channel);
+    /** measureLevel for channels 0 and 1 in one pass; silence for a buffer with fewer channels. */
+    static void measureStereo (const juce::AudioBuffer<float>& buffer, Measurement& left, Measurement& right);
     static void followLevel (LevelSmoother& smoother, float level);
 
     /** Cutoff in Hz for a followed level, threshold and curve exponent. */
@@ -87,8 +89,10 @@ private:
     friend struct MurelProcessorTestAccess;
 
     void applyStartupSettings();
+    static bool isSafeToParse (const juce::File& settingsFile);
     void setDesignMode (DesignMode newMode);
 
+    static Measurement levelFromSumOfSquares (double sum, int numSamples);
     static void advanceLevelFollower (LevelSmoother& smoother, int numSamples);
     static float advanceToBlockEnd (LevelSmoother& smoother, int numSamples);
     float applyDrift (LevelSmoother& drift, float cutoff, int numSamples);
@@ -110,6 +114,9 @@ private:
     juce::dsp::IIR::Filter<float> filterLeft, filterRight;
     KelNoiseGenerator noiseGenerator;
     juce::Random driftRandom; // reached only from the audio thread
+
+    juce::File userSettingsFile, commonSettingsFile;
+    bool settingsUnreadable = false;
 
 public:
     // Published once per block for the meters; read by the editor's timer.

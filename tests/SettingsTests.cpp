@@ -125,6 +125,26 @@ TEST_F (StartupSettings, AnUnreadableFileIsNeverOverwrittenWithoutAnExplicitSave
     EXPECT_EQ (settingsFile().loadFileAsString(), damaged);
 }
 
+TEST_F (StartupSettings, MalformedTextIsNotParsedAndAnExplicitSaveKeepsTheDamagedFileAside)
+{
+    // A lead byte with its continuation bytes missing, right at the end.
+    const char damaged[] = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\" val=\"345\"/>\xf0";
+    folder().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithData (damaged, sizeof (damaged) - 1));
+
+    MurelAudioProcessor processor;
+    EXPECT_EQ (processor.windowWidth, 200);
+    EXPECT_EQ (processor.loadSetting ("windowSizeGlobal", 200).toString(), "200");
+
+    processor.saveSetting ("windowSizeGlobal", 300);
+    processor.saveSetting ("designModeGlobal", "Dark");
+    EXPECT_EQ (storedValues(), (std::map<juce::String, juce::String> { { "windowSizeGlobal", "300" }, { "designModeGlobal", "Dark" } }));
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (settingsFile().getSiblingFile ("Murel.settings.damaged").loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (damaged, sizeof (damaged) - 1));
+}
+
 TEST_F (StartupSettings, VeryLongValuesAreReadWithoutHarm)
 {
     writeValues (juce::String::repeatedString ("9", 100000), juce::String::repeatedString ("Dark", 50000));

@@ -12,16 +12,20 @@ juce::MemoryBlock saveState (MurelAudioProcessor& processor)
 }
 
 /** Wraps XML text the way the framework does: magic, length, text, zero byte. */
-juce::MemoryBlock wrap (const juce::String& xmlText)
+juce::MemoryBlock wrapBytes (const char* text, size_t length)
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    const auto utf8 = xmlText.toUTF8();
-    const auto length = static_cast<int> (utf8.sizeInBytes() - 1);
-    out.writeInt (length);
-    out.write (utf8.getAddress(), static_cast<size_t> (length));
+    out.writeInt (static_cast<int> (length));
+    out.write (text, length);
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock wrap (const juce::String& xmlText)
+{
+    const auto utf8 = xmlText.toUTF8();
+    return wrapBytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
 }
 
 void restore (MurelAudioProcessor& processor, const juce::MemoryBlock& block)
@@ -185,6 +189,9 @@ TEST (PluginState, MalformedBlobsChangeNothing)
     std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
     rows.emplace_back ("length 0", zeroLength);
 
+    const char truncatedSequence[] = "<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\"/>\xf0";
+    rows.emplace_back ("malformed UTF-8", wrapBytes (truncatedSequence, sizeof (truncatedSequence) - 1));
+
     auto negativeLength = good;
     std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
     rows.emplace_back ("negative length", negativeLength);
@@ -244,22 +251,23 @@ TEST (PluginState, ExtraRootAttributesSurviveTheNextSave)
 TEST (PluginState, HostileBlobsAreRejectedOrBoundedWithoutCrashing)
 {
     // Deep nesting would otherwise recurse through the XML parser until the stack runs out.
-    juce::String deep = "<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\">";
+    std::string deep = "<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\">";
     for (int i = 0; i < 200000; ++i)
-        deep << "<a>";
-    deep << "</murelparameters>";
+        deep += "<a>";
+    deep += "</murelparameters>";
 
     MurelAudioProcessor processor;
     makeDistinct (processor);
     const Snapshot before (processor);
-    restore (processor, wrap (deep));
+    restore (processor, wrapBytes (deep.data(), deep.size()));
     EXPECT_TRUE (Snapshot (processor) == before);
 
     // Thousands of parameters and absurd widths are accepted as data and stay harmless.
-    juce::String many;
+    std::string manyText;
     for (int i = 0; i < 5000; ++i)
-        many << "<PARAM id=\"p" << i << "\" value=\"" << i << "\"/>";
-    many << "<PARAM id=\"deviance\" value=\"2.0\"/>";
+        manyText += "<PARAM id=\"p" + std::to_string (i) + "\" value=\"" + std::to_string (i) + "\"/>";
+    manyText += "<PARAM id=\"deviance\" value=\"2.0\"/>";
+    const auto many = juce::String::fromUTF8 (manyText.data(), (int) manyText.size());
 
     restore (processor, wrap (blobWithRoot ("windowWidth=\"-99999999999\" designMode=\"Dark\"", many)));
     EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 2.0f);
