@@ -86,6 +86,16 @@ void printSummary (const CollectingReporter& reporter)
         }
     }
 
+    // Not targets: how the dark design's extra cost splits between its two stages.
+    for (const auto* part : {"noise", "tanhf"})
+    {
+        const auto seconds = reporter.secondsFor (std::string (part) + "/512");
+        const auto floor = reporter.secondsFor ("biquad/512");
+
+        if (seconds > 0.0 && floor > 0.0)
+            std::printf ("ratio %s/512 = %.2f\n", part, seconds / floor);
+    }
+
     for (const auto* what : {"meter-tick", "meter-tick-see-through", "motor-page", "motor-page-dark"})
     {
         for (const int width : BenchRegistry::editorWidths)

@@ -42,7 +42,6 @@ const juce::AudioBuffer<float>& gateSignal()
 
 void Feed::next (juce::AudioBuffer<float>& destination)
 {
-    const auto& source = gateSignal();
     const auto numSamples = destination.getNumSamples();
     const auto channels = juce::jmin (2, destination.getNumChannels());
 

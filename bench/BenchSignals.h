@@ -14,10 +14,15 @@ const juce::AudioBuffer<float>& gateSignal();
 class Feed
 {
 public:
+    /** Feeds the gate signal, or another buffer of at least two channels that outlives the feed. */
+    explicit Feed (const juce::AudioBuffer<float>& sourceToUse = gateSignal()) :
+        source (sourceToUse) {}
+
     /** Overwrites every channel of `destination` (at most two) with the next block. */
     void next (juce::AudioBuffer<float>& destination);
 
 private:
+    const juce::AudioBuffer<float>& source;
     int position = 0;
 };
 } // namespace BenchSignals

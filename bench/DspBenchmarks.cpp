@@ -1,9 +1,13 @@
 #include "BenchRegistry.h"
 #include "BenchSignals.h"
 
+#include "KelNoiseGenerator.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <utility>
 
 namespace
 {
@@ -43,8 +47,6 @@ void biquad (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
-
-    state.SetItemsProcessed (state.iterations() * numSamples);
 }
 
 void processBlock (benchmark::State& state, bool dark)
@@ -67,8 +69,62 @@ void processBlock (benchmark::State& state, bool dark)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
+}
 
-    state.SetItemsProcessed (state.iterations() * numSamples);
+/** The dark design's two per-sample stages on their own, to show where its time goes. */
+void noise (benchmark::State& state)
+{
+    const auto numSamples = static_cast<int> (state.range (0));
+    juce::ScopedNoDenormals noDenormals;
+
+    KelNoiseGenerator generator;
+    generator.prepare ({sampleRate, static_cast<juce::uint32> (numSamples), 2});
+    generator.noiseLevel = 0.002f;
+
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    BenchSignals::Feed feed;
+
+    for (auto _ : state)
+    {
+        feed.next (buffer);
+        juce::dsp::AudioBlock<float> block (buffer);
+        generator.process (juce::dsp::ProcessContextReplacing<float> (block));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+}
+
+void saturation (benchmark::State& state)
+{
+    const auto numSamples = static_cast<int> (state.range (0));
+    juce::ScopedNoDenormals noDenormals;
+
+    // What tanhf sees in the dark design: never exact silence, always the noise bed.
+    juce::AudioBuffer<float> noisy;
+    noisy.makeCopyOf (BenchSignals::gateSignal());
+    KelNoiseGenerator generator;
+    generator.noiseLevel = 0.002f;
+    juce::dsp::AudioBlock<float> whole (noisy);
+    generator.process (juce::dsp::ProcessContextReplacing<float> (whole));
+
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    BenchSignals::Feed feed (noisy);
+
+    for (auto _ : state)
+    {
+        feed.next (buffer);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto* data = buffer.getWritePointer (channel);
+
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = std::tanh (data[i]);
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
 }
 
 void light (benchmark::State& state) { processBlock (state, false); }
@@ -89,4 +145,7 @@ void BenchRegistry::registerDspBenchmarks()
         for (const int blockSize : blockSizes)
             benchmark->Arg (blockSize);
     }
+
+    benchmark::RegisterBenchmark ("noise", noise)->Unit (benchmark::kMicrosecond)->Arg (512);
+    benchmark::RegisterBenchmark ("tanhf", saturation)->Unit (benchmark::kMicrosecond)->Arg (512);
 }

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Times murel-render (Light design) against sox's biquad low-pass over the same
+# 60-second stereo 48 kHz file, as whole processes, and prints the medians.
+#
+#   scripts/bench-render.sh [BUILD_DIR] [RUNS]
+#
+# BUILD_DIR defaults to ./build (it must hold tools/render/murel-render); RUNS
+# to 7. Needs sox (apt-get install -y sox). Run it on a quiet machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${1:-build}
+runs=${2:-7}
+render="$build_dir/tools/render/murel-render"
+
+if [[ ! -x "$render" ]]; then
+    echo "bench-render: $render not found; build the murel-render target first" >&2
+    exit 1
+fi
+
+if ! command -v sox > /dev/null; then
+    echo "bench-render: sox not found (apt-get install -y sox)" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Pink noise swelling in and out twice a second: the gate keeps opening and closing.
+sox -n -r 48000 -c 2 -e floating-point -b 32 "$work/in.wav" synth 60 pinknoise tremolo 0.5 100 gain -3
+
+# Wall-clock milliseconds of one command, output discarded.
+time_ms() {
+    local start end
+    start=$(date +%s%N)
+    "$@" > /dev/null 2>&1
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# One untimed run each so that both start from a warm file cache.
+"$render" --quiet --design light "$work/in.wav" "$work/murel.wav"
+sox "$work/in.wav" "$work/sox.wav" lowpass 1000
+
+murel_times=()
+sox_times=()
+
+# Alternate the two so that a change in background load hits both alike.
+for ((i = 0; i < runs; ++i)); do
+    murel_times+=("$(time_ms "$render" --quiet --design light "$work/in.wav" "$work/murel.wav")")
+    sox_times+=("$(time_ms sox "$work/in.wav" "$work/sox.wav" lowpass 1000)")
+done
+
+murel_median=$(printf '%s\n' "${murel_times[@]}" | median)
+sox_median=$(printf '%s\n' "${sox_times[@]}" | median)
+
+echo "murel-render light, 60 s stereo 48 kHz: median ${murel_median} ms over $runs runs (${murel_times[*]})"
+echo "sox lowpass 1000,   60 s stereo 48 kHz: median ${sox_median} ms over $runs runs (${sox_times[*]})"
+awk -v m="$murel_median" -v s="$sox_median" 'BEGIN { printf "render/sox = %.2f\n", m / s }'
