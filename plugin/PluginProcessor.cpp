@@ -423,12 +423,16 @@ bool MurelAudioProcessor::isSafeToParse (const juce::File& file)
     const auto* bytes = static_cast<const juce::uint8*> (content.getData());
     const auto size = static_cast<int> (content.getSize());
 
-    // UTF-16 is converted before parsing and is always safe to hand on.
+    // UTF-16 is converted to valid text before parsing.
     if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return true;
+        return ! hasStrayProcessingInstruction (juce::String::createStringFromData (bytes, size));
 
     const auto bom = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
-    return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + bom, size - bom);
+
+    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + bom, size - bom))
+        return false;
+
+    return ! hasStrayProcessingInstruction (juce::String::createStringFromData (bytes, size));
 }
 
 juce::var MurelAudioProcessor::loadSetting (const juce::String& key, const juce::var& defaultValue)
@@ -508,10 +512,29 @@ std::unique_ptr<juce::XmlElement> MurelAudioProcessor::parseStateBlob (const voi
     // A blob may come from an untrusted project file. The XML parser recurses once
     // per nesting level, so refuse absurd nesting before it can exhaust the stack;
     // a real state is only two levels deep.
-    if (exceedsNestingDepth (text, 64))
+    if (exceedsNestingDepth (text, 64) || hasStrayProcessingInstruction (text))
         return {};
 
     return juce::parseXML (text);
+}
+
+bool MurelAudioProcessor::hasStrayProcessingInstruction (const juce::String& xmlText)
+{
+    // The framework's parser loops for ever on a processing instruction inside an
+    // element followed by text. Only the declaration at the very start is legitimate.
+    auto rest = xmlText.trimStart();
+
+    if (rest.startsWith ("<?"))
+    {
+        const auto end = rest.indexOf ("?>");
+
+        if (end < 0)
+            return false; // an unterminated declaration is simply rejected by the parser
+
+        rest = rest.substring (end + 2);
+    }
+
+    return rest.contains ("<?");
 }
 
 bool MurelAudioProcessor::exceedsNestingDepth (const juce::String& xmlText, int maximumDepth)

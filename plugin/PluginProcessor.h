@@ -80,6 +80,7 @@ public:
     */
     static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
     static bool exceedsNestingDepth (const juce::String& xmlText, int maximumDepth);
+    static bool hasStrayProcessingInstruction (const juce::String& xmlText);
 
     //==============================================================================
     juce::ApplicationProperties applicationProperties;

@@ -526,6 +526,11 @@ TEST_F (EditorTest, OpeningAndClosingWhileTheAudioThreadRunsIsSafe)
 
         const auto meters = childrenOfType<KelVerticalMeter> (view->motorPage);
         ASSERT_EQ (meters.size(), 2u);
+
+        // A loaded machine may delay the first timer tick; give it time, not a fixed slot.
+        for (int waited = 0; meters[0]->level <= -60.0f && waited < 5000; waited += 20)
+            pump (20);
+
         EXPECT_GT (meters[0]->level, -60.0f) << "the timer carried the running level into the meter";
 
         click (view->design);

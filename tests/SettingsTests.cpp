@@ -92,7 +92,7 @@ TEST_F (StartupSettings, StoredValuesDecideWidthDesignAndSound)
 
 TEST_F (StartupSettings, UnreadableFilesFallBackToDefaults)
 {
-    for (const char* content : { "", "not xml", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\"", "<OTHER/>" })
+    for (const char* content : { "", "not xml", "<?xml version=\"1.0\"?><PROPERTIES><?pi?>text</PROPERTIES>", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\"", "<OTHER/>" })
     {
         writeSettings (content);
         MurelAudioProcessor processor;

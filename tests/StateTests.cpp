@@ -192,6 +192,10 @@ TEST (PluginState, MalformedBlobsChangeNothing)
     const char truncatedSequence[] = "<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\"/>\xf0";
     rows.emplace_back ("malformed UTF-8", wrapBytes (truncatedSequence, sizeof (truncatedSequence) - 1));
 
+    // Found by fuzzing: the XML parser never returns from this one.
+    rows.emplace_back ("processing instruction inside an element",
+                       wrap ("<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\"><?pi?>text</murelparameters>"));
+
     auto negativeLength = good;
     std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
     rows.emplace_back ("negative length", negativeLength);

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
-    static Fixture fixture;
+    // Never destroyed: JUCE's shutdown must not race the fuzzer's own exit handlers.
+    static auto& fixture = *new Fixture();
 
     if (! fixture.settingsFile.replaceWithData (data, size))
         std::abort();

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
-    static Fixture fixture;
+    // Never destroyed: JUCE's shutdown must not race the fuzzer's own exit handlers.
+    static auto& fixture = *new Fixture();
     auto& processor = fixture.processor;
     const auto length = static_cast<int> (juce::jmin<size_t> (size, 1 << 20));
 
