@@ -19,16 +19,16 @@ namespace Compat
 template <typename Type>
 inline bool approximatelyEqual (Type a, Type b) noexcept
 {
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     return juce::approximatelyEqual (a, b);
-   #else
+#else
     if (! (std::isfinite (a) && std::isfinite (b)))
         return a == b;
 
     const auto diff = std::abs (a - b);
     return diff <= std::numeric_limits<Type>::min()
-        || diff <= std::numeric_limits<Type>::epsilon() * std::max (std::abs (a), std::abs (b));
-   #endif
+           || diff <= std::numeric_limits<Type>::epsilon() * std::max (std::abs (a), std::abs (b));
+#endif
 }
 
 /** SmoothedValue::setTargetValue with JUCE 8's rule: a target approximately
@@ -47,20 +47,20 @@ inline void setTargetValue (Smoother& smoother, Value newValue) noexcept
 /** A font of the given typeface at a height in pixels. */
 inline juce::Font fontWithHeight (const juce::Typeface::Ptr& typeface, float height)
 {
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     return juce::Font (juce::FontOptions (typeface).withHeight (height));
-   #else
+#else
     return juce::Font (typeface).withHeight (height);
-   #endif
+#endif
 }
 
 /** A font of the framework's default sans-serif face at a height in pixels. */
 inline juce::Font defaultFontWithHeight (float height)
 {
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     return juce::Font (juce::FontOptions().withHeight (height));
-   #else
+#else
     return juce::Font (height);
-   #endif
+#endif
 }
 } // namespace Compat

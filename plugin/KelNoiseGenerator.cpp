@@ -15,5 +15,6 @@ void KelNoiseGenerator::reset()
 
 void KelNoiseGenerator::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    addNoise (context.getOutputBlock(), [] (float sample) { return sample; });
+    addNoise (context.getOutputBlock(), [] (float sample)
+              { return sample; });
 }

@@ -23,7 +23,7 @@ constexpr std::uint32_t multiplyMod (std::uint32_t a, std::uint32_t b) noexcept
 template <size_t count>
 constexpr std::array<std::uint32_t, count> powersOf (std::uint32_t multiplier, int first, int stride) noexcept
 {
-    std::array<std::uint32_t, count> powers {};
+    std::array<std::uint32_t, count> powers{};
     std::uint32_t power = 1;
     int exponent = 0;
 

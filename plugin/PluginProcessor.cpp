@@ -14,26 +14,26 @@ constexpr double driftLegSeconds = 5.0;
 constexpr float driftRangeHz = 50.0f;
 constexpr float darkNoiseLevel = 0.002f;
 
-const juce::String windowSizeKey { "windowSizeGlobal" };
-const juce::String designModeKey { "designModeGlobal" };
+const juce::String windowSizeKey{"windowSizeGlobal"};
+const juce::String designModeKey{"designModeGlobal"};
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "frontier", 1 },
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"frontier", 1},
                                                              "Frontier",
                                                              juce::NormalisableRange<float> (-60.0f, 6.0f, 0.1f, 1.0f),
                                                              0.0f,
                                                              juce::AudioParameterFloatAttributes().withLabel ("dB")));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "deviance", 1 },
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"deviance", 1},
                                                              "Deviance",
                                                              juce::NormalisableRange<float> (1.0f, 16.0f, 0.1f, 1.0f),
                                                              1.0f,
                                                              juce::AudioParameterFloatAttributes()));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "dissolve", 1 },
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"dissolve", 1},
                                                              "Dissolve",
                                                              juce::NormalisableRange<float> (0.5f, 5.0f, 0.1f, 1.0f),
                                                              0.5f,
@@ -43,11 +43,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 } // namespace
 
 //==============================================================================
-MurelAudioProcessor::MurelAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "murelparameters", createParameterLayout())
+MurelAudioProcessor::MurelAudioProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    valueTreeState (*this, nullptr, "murelparameters", createParameterLayout())
 {
     driftRandom.setSeedRandomly();
 
@@ -91,9 +91,9 @@ bool MurelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 //==============================================================================
 void MurelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    processSpec = { sampleRate,
-                    static_cast<juce::uint32> (juce::jmax (0, samplesPerBlock)),
-                    static_cast<juce::uint32> (juce::jmax (0, getTotalNumInputChannels())) };
+    processSpec = {sampleRate,
+                   static_cast<juce::uint32> (juce::jmax (0, samplesPerBlock)),
+                   static_cast<juce::uint32> (juce::jmax (0, getTotalNumInputChannels()))};
 
     maxCutoff = juce::jmin (20000.0f, static_cast<float> (0.5 * sampleRate * 0.95));
 
@@ -111,19 +111,19 @@ void MurelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     currentDissolve = dissolveValue->load();
 
-    for (auto* smoother : { &levelSmootherLeft, &levelSmootherRight })
+    for (auto* smoother : {&levelSmootherLeft, &levelSmootherRight})
     {
         smoother->reset (sampleRate, static_cast<double> (currentDissolve));
         smoother->setCurrentAndTargetValue (silenceDb);
     }
 
-    for (auto* smoother : { &cutoffSmootherLeft, &cutoffSmootherRight })
+    for (auto* smoother : {&cutoffSmootherLeft, &cutoffSmootherRight})
     {
         smoother->reset (sampleRate, cutoffGlideSeconds);
         smoother->setCurrentAndTargetValue (maxCutoff);
     }
 
-    for (auto* smoother : { &driftSmootherLeft, &driftSmootherRight })
+    for (auto* smoother : {&driftSmootherLeft, &driftSmootherRight})
     {
         smoother->reset (sampleRate, driftLegSeconds);
         smoother->setCurrentAndTargetValue (0.0f);
@@ -364,7 +364,8 @@ void MurelAudioProcessor::filterChannel (juce::dsp::IIR::Filter<float>& filter,
 void MurelAudioProcessor::addDarkCharacter (juce::dsp::AudioBlock<float>& block)
 {
     // Noise, then tanh, a few samples at a time while they are in cache.
-    noiseGenerator.addNoise (block, [] (float sample) { return std::tanh (sample); });
+    noiseGenerator.addNoise (block, [] (float sample)
+                             { return std::tanh (sample); });
 }
 
 //==============================================================================

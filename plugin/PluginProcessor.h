@@ -111,7 +111,7 @@ private:
     float filterQ = 0.707f;
     float currentDissolve = -1.0f;
     float maxCutoff = 20000.0f;
-    juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
+    juce::dsp::ProcessSpec processSpec{44100.0, 512, 2};
     juce::dsp::IIR::Filter<float> filterLeft, filterRight;
     KelNoiseGenerator noiseGenerator;
     juce::Random driftRandom; // reached only from the audio thread
@@ -121,14 +121,14 @@ private:
 
 public:
     // Published once per block for the meters; read by the editor's timer.
-    std::atomic<float> displayLevelLeft { -60.0f };
-    std::atomic<float> displayLevelRight { -60.0f };
-    std::atomic<float> displayCutoffLeft { 20000.0f };
-    std::atomic<float> displayCutoffRight { 20000.0f };
+    std::atomic<float> displayLevelLeft{-60.0f};
+    std::atomic<float> displayLevelRight{-60.0f};
+    std::atomic<float> displayCutoffLeft{20000.0f};
+    std::atomic<float> displayCutoffRight{20000.0f};
 
     int windowWidth = 200;
     DesignMode designMode = DesignMode::Light;
-    std::atomic<bool> darkModeActive { false };
+    std::atomic<bool> darkModeActive{false};
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessor)

@@ -10,9 +10,9 @@ namespace Utils
 /** The embedded typeface, parsed once and shared while anyone holds it. */
 struct AppTypeface
 {
-    AppTypeface()
-        : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::SpaceGrotesk_ttf,
-                                                             static_cast<size_t> (BinaryData::SpaceGrotesk_ttfSize)))
+    AppTypeface() :
+        typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::SpaceGrotesk_ttf,
+                                                           static_cast<size_t> (BinaryData::SpaceGrotesk_ttfSize)))
     {
     }
 
