@@ -43,7 +43,9 @@ TEST (BadAudio, FaultyBlocksLeaveNoTraceInLaterOutput)
             process (processor, faulty);
 
             if (dark && allFinite (faulty))
+            {
                 EXPECT_LE (peak (faulty), 1.0f);
+            }
 
             // Afterwards: finite, and the filter still responds (not stuck at 0 or a rail).
             float lastPeak = 0.0f;
@@ -55,7 +57,9 @@ TEST (BadAudio, FaultyBlocksLeaveNoTraceInLaterOutput)
                 lastPeak = peak (buffer);
 
                 if (dark)
+                {
                     ASSERT_LE (lastPeak, 1.0f);
+                }
             }
 
             EXPECT_GT (lastPeak, 0.2f) << "the gate still passes a steady tone";

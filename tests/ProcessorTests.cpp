@@ -544,9 +544,11 @@ TEST (Robustness, NonFiniteInputDoesNotOutliveItsBlock)
 
             // Light output is exactly what a silent block in its place would have left.
             if (! dark)
+            {
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < 256; ++i)
                         ASSERT_EQ (input.getSample (c, i), reference.getSample (c, i));
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
 #include <unistd.h>
 
 using namespace TestHelpers;
@@ -331,6 +332,21 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("otherplugin"), foreign);
     file ("foreign.state").replaceWithData (foreign.getData(), foreign.getSize());
 
+    // Blobs the framework's own reader would overrun or recurse on until the stack runs out.
+    const auto writeBlob = [this] (const char* name, const juce::String& text, const char* rawTail)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        const auto utf8 = text.toUTF8();
+        const auto tailLength = std::strlen (rawTail);
+        out.writeInt (static_cast<int> (utf8.sizeInBytes() - 1 + tailLength));
+        out.write (utf8.getAddress(), utf8.sizeInBytes() - 1);
+        out.write (rawTail, tailLength);
+        file (name).replaceWithData (out.getData(), out.getDataSize());
+    };
+    writeBlob ("truncated-utf8.state", "<murelparameters windowWidth=\"300\">", "\xe2\x82");
+    writeBlob ("deep.state", "<murelparameters>" + juce::String::repeatedString ("<a>", 200000), "");
+
     struct Row
     {
         juce::StringArray arguments;
@@ -345,6 +361,8 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
         {{"--state", "garbage.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         {{"--state", "foreign.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         {{"--state", "absent.state", "good.wav", "out.wav"}, "does not exist"},
+        {{"--state", "truncated-utf8.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
+        {{"--state", "deep.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         // Fails only after the audio has been rendered: nothing may be in place yet.
         {{"--plot", "no-such-folder/run.png", "good.wav", "out.wav"}, "cannot write"},
     };

@@ -313,8 +313,11 @@ TEST (PluginState, RandomlyMutatedBlobsNeverCrashAndRejectedOnesChangeNothing)
         const Snapshot before (processor);
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        // The framework's own reader overruns malformed UTF-8; ask the guarded one.
+        const auto xml = MurelAudioProcessor::parseStateBlob (blob.getData(), (int) blob.getSize());
         if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
+        {
             ASSERT_TRUE (Snapshot (processor) == before) << "iteration " << iteration;
+        }
     }
 }

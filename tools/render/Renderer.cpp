@@ -188,8 +188,8 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob)
     if (! file.loadFileAsData (blob))
         return juce::Result::fail ("cannot read state file " + quotedName (file));
 
-    // The same test the processor applies before it accepts a state.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (juce::jmin<size_t> (blob.getSize(), static_cast<size_t> (std::numeric_limits<int>::max()))));
+    // The same guarded reader the processor uses: the file may be anything.
+    const auto xml = MurelAudioProcessor::parseStateBlob (blob.getData(), static_cast<int> (juce::jmin<size_t> (blob.getSize(), static_cast<size_t> (std::numeric_limits<int>::max()))));
 
     if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
         return juce::Result::fail ("state file " + quotedName (file) + " is not a Murel plug-in state");
