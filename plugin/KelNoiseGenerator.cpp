@@ -15,6 +15,5 @@ void KelNoiseGenerator::reset()
 
 void KelNoiseGenerator::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    addNoise (context.getOutputBlock(), [] (float sample)
-              { return sample; });
+    addNoise (context.getOutputBlock(), [] (float*, size_t) {});
 }

@@ -90,8 +90,9 @@ public:
     void reset() override;
 
     /** Adds the noise to every channel of the block exactly as process() does,
-        and passes each noisy sample through `shape` while it is still in cache,
-        so that a following per-sample stage costs no second trip over the block.
+        and hands each short run of noisy samples to `shape (float*, size_t)`
+        while it is still in cache, so that a following per-sample stage costs
+        no second trip over the block.
     */
     template <typename Shaper>
     void addNoise (const juce::dsp::AudioBlock<float>& block, Shaper&& shape) noexcept
@@ -145,8 +146,7 @@ public:
                 }
 
                 // A call inside the loop above would force its state out of registers.
-                for (size_t k = 0; k < count; ++k)
-                    out[k] = shape (out[k]);
+                shape (out, count);
             }
         }
 

@@ -364,8 +364,8 @@ void MurelAudioProcessor::filterChannel (juce::dsp::IIR::Filter<float>& filter,
 void MurelAudioProcessor::addDarkCharacter (juce::dsp::AudioBlock<float>& block)
 {
     // Noise, then tanh, a few samples at a time while they are in cache.
-    noiseGenerator.addNoise (block, [] (float sample)
-                             { return std::tanh (sample); });
+    noiseGenerator.addNoise (block, [this] (float* samples, size_t count)
+                             { saturator.process (samples, count); });
 }
 
 //==============================================================================

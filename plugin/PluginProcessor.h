@@ -5,6 +5,7 @@
 
 #include "DesignMode.h"
 #include "KelNoiseGenerator.h"
+#include "KelSaturator.h"
 
 #include <atomic>
 
@@ -114,6 +115,7 @@ private:
     juce::dsp::ProcessSpec processSpec{44100.0, 512, 2};
     juce::dsp::IIR::Filter<float> filterLeft, filterRight;
     KelNoiseGenerator noiseGenerator;
+    KelSaturator saturator;
     juce::Random driftRandom; // reached only from the audio thread
 
     juce::File userSettingsFile, commonSettingsFile;

@@ -1,0 +1,137 @@
+#include "KelSaturator.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#if defined(__SSE2__) && defined(__GLIBC__)
+    #define KEL_SATURATOR_VECTORISED 1
+    #include <gnu/libc-version.h>
+    // Every operation must round as the C library's does: no fused multiply-adds
+    // (the build also passes -ffp-contract=off for this file).
+    #if defined(__clang__)
+        #pragma STDC FP_CONTRACT OFF
+    #endif
+    #include "KelSaturatorLanes.h"
+#else
+    #define KEL_SATURATOR_VECTORISED 0
+#endif
+
+#if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_EIGHT_WIDE)
+// Built in a source file of its own with the wider instruction set enabled.
+void kelSaturatorProcessEightWide (float* samples, std::size_t count, float (*scalar) (float)) noexcept;
+#endif
+
+namespace
+{
+float libraryTanh (float x) noexcept { return std::tanh (x); }
+
+void processScalar (float* samples, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = std::tanh (samples[i]);
+}
+
+#if KEL_SATURATOR_VECTORISED
+bool libraryIsKnown()
+{
+    // glibc 2.41 began replacing its single-precision functions with new code.
+    int major = 0, minor = 0;
+
+    if (std::sscanf (gnu_get_libc_version(), "%d.%d", &major, &minor) != 2)
+        return false;
+
+    return major == 2 && minor <= 40;
+}
+
+bool matchesLibraryOnSpotCheck (KelSaturator::Path path)
+{
+    // Both signs, every binade the vector path covers, many mantissas.
+    constexpr std::uint32_t first = 0x24000000u, last = 0x41b00000u, steps = 8192u;
+    float inputs[64], outputs[64];
+
+    for (std::uint32_t done = 0; done < steps;)
+    {
+        for (int i = 0; i < 64; ++i, ++done)
+        {
+            const auto bits = (first + static_cast<std::uint32_t> ((static_cast<std::uint64_t> (last - first) * done) / steps))
+                              | ((done & 1u) << 31);
+            std::memcpy (&inputs[i], &bits, sizeof (float));
+            outputs[i] = inputs[i];
+        }
+
+        KelSaturator::processWith (path, outputs, 64);
+
+        for (int i = 0; i < 64; ++i)
+        {
+            const auto expected = std::tanh (inputs[i]);
+
+            if (std::memcmp (&expected, &outputs[i], sizeof (float)) != 0)
+                return false;
+        }
+    }
+
+    return true;
+}
+
+KelSaturator::Path choosePath()
+{
+    if (! libraryIsKnown())
+        return KelSaturator::Path::scalar;
+
+    for (const auto path : {KelSaturator::Path::eightWide, KelSaturator::Path::fourWide})
+        if (KelSaturator::isAvailable (path) && matchesLibraryOnSpotCheck (path))
+            return path;
+
+    return KelSaturator::Path::scalar;
+}
+#endif
+} // namespace
+
+KelSaturator::KelSaturator()
+{
+#if KEL_SATURATOR_VECTORISED
+    static const Path chosen = choosePath();
+    path = chosen;
+#endif
+}
+
+bool KelSaturator::isAvailable (Path candidate) noexcept
+{
+    switch (candidate)
+    {
+        case Path::scalar:
+            return true;
+
+        case Path::fourWide:
+            return KEL_SATURATOR_VECTORISED != 0;
+
+        case Path::eightWide:
+#if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_EIGHT_WIDE)
+            return __builtin_cpu_supports ("avx2") != 0;
+#else
+            return false;
+#endif
+    }
+
+    return false;
+}
+
+void KelSaturator::processWith (Path chosen, float* samples, std::size_t count) noexcept
+{
+#if KEL_SATURATOR_VECTORISED
+    if (chosen == Path::fourWide)
+        return KelSaturatorLanes::Lanes<KelSaturatorLanes::Float4>::process (samples, count, libraryTanh);
+
+    #if defined(MUREL_SATURATOR_EIGHT_WIDE)
+    if (chosen == Path::eightWide && isAvailable (Path::eightWide))
+        return kelSaturatorProcessEightWide (samples, count, libraryTanh);
+    #endif
+#else
+    (void) chosen;
+#endif
+
+    processScalar (samples, count);
+}

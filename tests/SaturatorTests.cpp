@@ -1,0 +1,169 @@
+#include "KelSaturator.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <algorithm>
+#include <memory>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#if defined(__GLIBC__)
+    #include <gnu/libc-version.h>
+#endif
+
+namespace
+{
+float fromBits (std::uint32_t bits)
+{
+    float value;
+    std::memcpy (&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint32_t toBits (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+/** Runs the vectorised path over bit patterns first, first + stride, ... below
+    end, and returns the first pattern whose result differs from tanhf, or 0.
+*/
+std::uint32_t firstMismatch (KelSaturator::Path path, std::uint64_t first, std::uint64_t end, std::uint64_t stride, bool flushDenormals)
+{
+    std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+
+    if (flushDenormals)
+        noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+
+    constexpr size_t chunk = 4093; // odd, so the scalar tail is exercised too
+    std::vector<float> input (chunk), output (chunk);
+
+    for (auto bits = first; bits < end;)
+    {
+        size_t n = 0;
+
+        for (; n < chunk && bits < end; ++n, bits += stride)
+            input[n] = output[n] = fromBits (static_cast<std::uint32_t> (bits));
+
+        KelSaturator::processWith (path, output.data(), n);
+
+        for (size_t i = 0; i < n; ++i)
+            if (toBits (output[i]) != toBits (std::tanh (input[i])))
+                return toBits (input[i]);
+    }
+
+    return 0;
+}
+
+const char* nameOf (KelSaturator::Path path)
+{
+    return path == KelSaturator::Path::eightWide ? "eight-wide" : path == KelSaturator::Path::fourWide ? "four-wide"
+                                                                                                       : "scalar";
+}
+
+const KelSaturator::Path vectorPaths[] = {KelSaturator::Path::fourWide, KelSaturator::Path::eightWide};
+} // namespace
+
+TEST (KelSaturator, VectorPathsEqualTanhfForEveryInputTheyCover)
+{
+    for (const auto path : vectorPaths)
+    {
+        SCOPED_TRACE (nameOf (path));
+
+        if (! KelSaturator::isAvailable (path))
+        {
+            std::cout << "[   NOTE   ] " << nameOf (path) << " path not available here: tanhf is called directly\n";
+            continue;
+        }
+
+        // Every float with 2^-55 <= |x| < 22, both signs, with denormals flushed
+        // as the processor runs; two threads, one sign each.
+        constexpr std::uint64_t low = 0x24000000u, high = 0x41b00000u, sign = 0x80000000u;
+        std::uint32_t positive = 0, negative = 0;
+        std::thread other ([&]
+                           { negative = firstMismatch (path, sign | low, sign | high, 1, true); });
+        positive = firstMismatch (path, low, high, 1, true);
+        other.join();
+
+        EXPECT_EQ (positive, 0u) << "tanhf differs at 0x" << std::hex << positive;
+        EXPECT_EQ (negative, 0u) << "tanhf differs at 0x" << std::hex << negative;
+    }
+}
+
+TEST (KelSaturator, VectorPathsEqualTanhfEverywhereWithDenormalsKept)
+{
+    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-30f, 1.0e-17f, 0.3465735f, 0.5198603f, 1.0f, -1.0f, 9.0f, 19.5f, 21.999998f, 22.0f, -22.0f, 1.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+
+    for (const auto path : vectorPaths)
+    {
+        SCOPED_TRACE (nameOf (path));
+
+        // Every 61st bit pattern of all 2^32, including zeros, denormals,
+        // |x| >= 22, infinities and NaN, which go to tanhf lane by lane.
+        EXPECT_EQ (firstMismatch (path, 0, std::uint64_t (1) << 32, 61, false), 0u);
+
+        for (const bool flush : {false, true})
+        {
+            std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+
+            if (flush)
+                noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+
+            for (const auto x : specials)
+            {
+                SCOPED_TRACE (x);
+                float out[11];
+                std::fill (std::begin (out), std::end (out), x);
+                KelSaturator::processWith (path, out, 11);
+                const auto expected = std::tanh (x);
+
+                for (const auto y : out)
+                    EXPECT_TRUE (toBits (y) == toBits (expected) || (std::isnan (y) && std::isnan (expected)));
+            }
+        }
+    }
+}
+
+TEST (KelSaturator, ChoosesTheWidestPathWhereTheLibraryIsKnown)
+{
+    auto expected = KelSaturator::Path::scalar;
+
+#if defined(__GLIBC__)
+    int major = 0, minor = 0;
+    ASSERT_EQ (std::sscanf (gnu_get_libc_version(), "%d.%d", &major, &minor), 2);
+
+    if (major == 2 && minor <= 40)
+        for (const auto path : {KelSaturator::Path::fourWide, KelSaturator::Path::eightWide})
+            if (KelSaturator::isAvailable (path))
+                expected = path;
+#endif
+
+    KelSaturator saturator;
+    EXPECT_EQ (nameOf (saturator.getPath()), std::string (nameOf (expected)));
+
+    // Whichever path runs, the result is tanhf's.
+    juce::Random random (7);
+    std::vector<float> samples (1027), reference (1027);
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        samples[i] = (random.nextFloat() * 2.0f - 1.0f) * 4.0f;
+        reference[i] = std::tanh (samples[i]);
+    }
+
+    saturator.process (samples.data(), samples.size());
+
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ (toBits (samples[i]), toBits (reference[i])) << i;
+}
