@@ -21,6 +21,8 @@ template <typename F>
 struct Lanes
 {
     using I = decltype (F{} < F{});
+    // Exponent arithmetic is done unsigned, where wrapping and shifts are defined.
+    typedef std::uint32_t U __attribute__ ((vector_size (sizeof (F))));
     static constexpr std::size_t width = sizeof (F) / sizeof (float);
 
     static F select (I mask, F a, F b) noexcept { return (F) ((mask & (I) a) | (~mask & (I) b)); }
@@ -29,7 +31,7 @@ struct Lanes
     static I splat (std::int32_t v) noexcept { return I{} + v; }
 
     /** Multiplies each lane by 2^k by adding k to its exponent field. */
-    static F addToExponent (F y, I k) noexcept { return (F) ((I) y + (k << 23)); }
+    static F addToExponent (F y, I k) noexcept { return (F) ((U) y + ((U) k << 23)); }
 
     /** expm1f for -27 ln 2 < a < 88.72 (finite, no overflow). */
     static F expm1 (F a) noexcept
@@ -64,7 +66,7 @@ struct Lanes
         const auto resultKMinus1 = 0.5f * (x - ec) - 0.5f;
         const auto resultK1 = select (x < -0.25f, -2.0f * (ec - (x + 0.5f)), one + 2.0f * (x - ec));
 
-        const auto twoToMinusK = (F) ((0x7f - k) << 23);
+        const auto twoToMinusK = (F) ((U{} + 0x7fu - (U) k) << 23);
         const auto resultFar = addToExponent (one - (ec - x), k) - one;
         const auto resultNear = addToExponent ((one - twoToMinusK) - (ec - x), k);
         const auto resultMid = addToExponent ((x - (ec + twoToMinusK)) + one, k);
@@ -79,8 +81,11 @@ struct Lanes
     }
 
     /** tanhf for 2^-55 <= |v| < 22; other lanes are left to the caller. */
-    static F tanh (F v) noexcept
+    static F tanh (F input) noexcept
     {
+        // Lanes the caller will replace work on 1 instead, so that no lane
+        // converts a NaN or a huge value to an integer.
+        const auto v = select (outside (input), splat (1.0f), input);
         const auto ix = (I) v & 0x7fffffff;
         const auto absolute = (F) ix;
         const auto atLeastOne = ix > 0x3f7fffff;

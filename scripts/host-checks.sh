@@ -31,7 +31,7 @@ step()
 #-------------------------------------------------------------------------------
 step "installing the hosts"
 packages=(lilv-utils jalv jackd2 python3)
-[ "${MUREL_HOST_CHECKS_ARDOUR:-0}" = 1 ] && packages+=(ardour)
+[ "${MUREL_HOST_CHECKS_ARDOUR:-1}" = 1 ] && packages+=(ardour)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -57,7 +57,11 @@ cleanup()
         kill "$pid" 2> /dev/null || true
         wait "$pid" 2> /dev/null || true
     done
-    rm -rf "$work"
+    if [ "${MUREL_HOST_CHECKS_KEEP:-0}" = 1 ]; then
+        echo "host-checks: logs and sessions kept in $work"
+    else
+        rm -rf "$work"
+    fi
 }
 trap cleanup EXIT
 
@@ -158,7 +162,9 @@ pids=()
 unset JACK_DEFAULT_SERVER
 
 #-------------------------------------------------------------------------------
-# Ardour, headless on its dummy backend, whose inputs play a -18 dBFS sine.
+# Ardour, headless on its dummy backend, whose inputs play fixed sines from
+# 1 kHz up in third-octave steps (its plain "Sine Wave" picks random
+# frequencies, down to 20 Hz, which no low-pass gate can close on).
 # Ardour finds VST3 bundles only through its own scanner's cache and its
 # configured search path, so both are prepared here.
 ardour_libs=/usr/lib/ardour7
@@ -232,9 +238,10 @@ def split(raw, start):
 
 command, folder = sys.argv[1], sys.argv[2]
 found = list(blobs(folder))
-if len(found) != 1:
-    sys.exit("expected one plug-in state in %s, found %d" % (folder, len(found)))
-path, text, match, raw, start, encode = found[0]
+if not found or len(set(f[0] for f in found)) != len(found):
+    sys.exit("expected one plug-in state per file in %s, found %d" % (folder, len(found)))
+# A re-saved LV2 state goes to a new folder beside the old: the newest is current.
+path, text, match, raw, start, encode = max(found, key=lambda f: os.path.getmtime(f[0]))
 xml, end = split(raw, start)
 
 if command == "show":
@@ -247,6 +254,11 @@ else:
         key, value = assignment.split("=", 1)
         xml = re.sub(r'(<murelparameters[^>]*\b%s=")[^"]*"' % key, r'\g<1>%s"' % value, xml, count=1)
     body = xml.encode()
+    # Keep the blob's length: a VST3 chunk records offsets of what follows it.
+    old_length = end - start - 9
+    if len(body) > old_length:
+        sys.exit("edited state is longer than the original")
+    body = body.replace(b"<murelparameters", b"<murelparameters" + b" " * (old_length - len(body)), 1)
     edited = raw[:start] + b"VC2!" + struct.pack("<I", len(body)) + body + b"\0" + raw[end:]
     open(path, "w", encoding="utf-8").write(text[:match.start()] + encode(edited) + text[match.end():])
 EOF
@@ -262,7 +274,7 @@ local function check (ok, message)
   if not ok then print ("CHECK FAILED: " .. message); io.stdout:flush (); os.exit (1) end
 end
 
-AudioEngine:set_backend ("None (Dummy)", "", ""):set_device_name ("Sine Wave")
+AudioEngine:set_backend ("None (Dummy)", "", ""):set_device_name ("Sine Wave 1K, 1/3 Oct")
 
 local function controls (processor)
   local found = {}
@@ -277,10 +289,24 @@ local function controls (processor)
   return found
 end
 
+-- LV2 controls show the parameters in their own units, VST3 controls
+-- normalised to 0..1: map the plug-in's units onto the control's own range.
+local ranges = { frontier = { -60, 6 }, deviance = { 1, 16 }, dissolve = { 0.5, 5 } }
+
+local function to_control (control, id, value)
+  local r = ranges[id]
+  return control:lower () + (value - r[1]) / (r[2] - r[1]) * (control:upper () - control:lower ())
+end
+
+local function from_control (control, id)
+  local r = ranges[id]
+  return r[1] + (control:get_value () - control:lower ()) / (control:upper () - control:lower ()) * (r[2] - r[1])
+end
+
 local function set (c, frontier, deviance, dissolve)
-  c.frontier:set_value (frontier, PBD.GroupControlDisposition.NoGroup)
-  c.deviance:set_value (deviance, PBD.GroupControlDisposition.NoGroup)
-  c.dissolve:set_value (dissolve, PBD.GroupControlDisposition.NoGroup)
+  c.frontier:set_value (to_control (c.frontier, "frontier", frontier), PBD.GroupControlDisposition.NoGroup)
+  c.deviance:set_value (to_control (c.deviance, "deviance", deviance), PBD.GroupControlDisposition.NoGroup)
+  c.dissolve:set_value (to_control (c.dissolve, "dissolve", dissolve), PBD.GroupControlDisposition.NoGroup)
 end
 
 -- Rolls for a while, then reports the track's quieter channel peak in dBFS.
@@ -332,9 +358,11 @@ else
   check (not plugin:isnil () and string.find (plugin:name (), "Murel"), "the plug-in is gone")
   local c = controls (plugin)
 
+  -- Ardour reads LV2 parameter values back only when the plug-in announces
+  -- a change, so for LV2 the restored values are checked in the saved state.
   if "$format" == "VST3" then
-    check (math.abs (c.frontier:get_value () - 6) < 0.1 and math.abs (c.deviance:get_value () - 16) < 0.1
-           and math.abs (c.dissolve:get_value () - 1.5) < 0.1, "parameters not restored")
+    check (math.abs (from_control (c.frontier, "frontier") - 6) < 0.1 and math.abs (from_control (c.deviance, "deviance") - 16) < 0.1
+           and math.abs (from_control (c.dissolve, "dissolve") - 1.5) < 0.1, "parameters not restored")
   end
 
   -- The restored gate still closes on the sine, and the restored dark design
@@ -376,14 +404,12 @@ EOF
     done
 }
 
-# Off unless asked for: with the LV2, a second round of parameter changes in
-# one session does not reliably reach the plug-in yet (the gate stays near
-# -28 dBFS instead of closing), so this is not a dependable gate for CI.
-if [ "${MUREL_HOST_CHECKS_ARDOUR:-0}" = 1 ]; then
+# MUREL_HOST_CHECKS_ARDOUR=0 skips Ardour (a large package) on a machine without it.
+if [ "${MUREL_HOST_CHECKS_ARDOUR:-1}" = 1 ]; then
     ardour_check LV2 "$uri" LV2
     ardour_check VST3 "ABCDEF019182FAEB5472766F4D726C31" VST3
 else
-    step "Ardour: skipped (set MUREL_HOST_CHECKS_ARDOUR=1 to run it)"
+    step "Ardour: skipped (MUREL_HOST_CHECKS_ARDOUR=0)"
 fi
 
 step "all host checks passed in $(($(date +%s) - started))s"
