@@ -86,8 +86,9 @@ void printSummary (const CollectingReporter& reporter)
         }
     }
 
-    // Not targets: how the dark design's extra cost splits between its two stages.
-    for (const auto* part : {"noise", "tanhf"})
+    // Not targets: how the dark design's extra cost splits between its two
+    // stages, and what tanh would cost through the C library per sample.
+    for (const auto* part : {"noise", "saturator", "tanhf"})
     {
         const auto seconds = reporter.secondsFor (std::string (part) + "/512");
         const auto floor = reporter.secondsFor ("biquad/512");

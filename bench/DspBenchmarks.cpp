@@ -2,6 +2,7 @@
 #include "BenchSignals.h"
 
 #include "KelNoiseGenerator.h"
+#include "KelSaturator.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -94,7 +95,10 @@ void noise (benchmark::State& state)
     }
 }
 
-void saturation (benchmark::State& state)
+/** tanh over the dark design's signal, per sample through the C library, or
+    through the saturator the processor uses (same results, bit for bit).
+*/
+void saturation (benchmark::State& state, bool library)
 {
     const auto numSamples = static_cast<int> (state.range (0));
     juce::ScopedNoDenormals noDenormals;
@@ -109,6 +113,7 @@ void saturation (benchmark::State& state)
 
     juce::AudioBuffer<float> buffer (2, numSamples);
     BenchSignals::Feed feed (noisy);
+    const KelSaturator saturator;
 
     for (auto _ : state)
     {
@@ -118,8 +123,11 @@ void saturation (benchmark::State& state)
         {
             auto* data = buffer.getWritePointer (channel);
 
-            for (int i = 0; i < numSamples; ++i)
-                data[i] = std::tanh (data[i]);
+            if (library)
+                for (int i = 0; i < numSamples; ++i)
+                    data[i] = std::tanh (data[i]);
+            else
+                saturator.process (data, static_cast<size_t> (numSamples));
         }
 
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -127,6 +135,8 @@ void saturation (benchmark::State& state)
     }
 }
 
+void libraryTanh (benchmark::State& state) { saturation (state, true); }
+void saturator (benchmark::State& state) { saturation (state, false); }
 void light (benchmark::State& state) { processBlock (state, false); }
 void dark (benchmark::State& state) { processBlock (state, true); }
 } // namespace
@@ -147,5 +157,6 @@ void BenchRegistry::registerDspBenchmarks()
     }
 
     benchmark::RegisterBenchmark ("noise", noise)->Unit (benchmark::kMicrosecond)->Arg (512);
-    benchmark::RegisterBenchmark ("tanhf", saturation)->Unit (benchmark::kMicrosecond)->Arg (512);
+    benchmark::RegisterBenchmark ("tanhf", libraryTanh)->Unit (benchmark::kMicrosecond)->Arg (512);
+    benchmark::RegisterBenchmark ("saturator", saturator)->Unit (benchmark::kMicrosecond)->Arg (512);
 }

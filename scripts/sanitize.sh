@@ -26,8 +26,10 @@ for kind in "${kinds[@]}"; do
             ;;
         tsan)
             flags="-fsanitize=thread -fno-omit-frame-pointer"
-            filter="Concurrency*:*Concurren*:*WhileAnotherThread*:*WhileAudio*"
-            export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+            # The audio thread against parameter moves, design toggles, state
+            # save/restore, and the editor opening and closing.
+            filter="Concurrency.*:*WhileTheAudioThread*"
+            export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
             ;;
         *)
             echo "sanitize: unknown kind '$kind' (asan or tsan)" >&2
@@ -37,10 +39,14 @@ for kind in "${kinds[@]}"; do
 
     dir="build-$kind"
     echo "== $kind: building in $dir"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
+    if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" > "$dir.log"
-    cmake --build "$dir" -j"$jobs" --target MurelTests >> "$dir.log"
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+        && cmake --build "$dir" -j"$jobs" --target MurelTests; } > "$dir.log" 2>&1; then
+        tail -n 40 "$dir.log" >&2
+        echo "sanitize: the $kind build failed (full log: $dir.log)" >&2
+        exit 1
+    fi
 
     echo "== $kind: running tests ($filter)"
     # The hour-long soak is shortened: the sanitizers slow everything down many times.
