@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the test suite under AddressSanitizer + UndefinedBehaviorSanitizer, and
-# the concurrency tests under ThreadSanitizer. Usage: scripts/sanitize.sh [asan|tsan]...
+# Runs the unit test suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and again under ThreadSanitizer. Usage: scripts/sanitize.sh [asan|tsan]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,9 +26,10 @@ for kind in "${kinds[@]}"; do
             ;;
         tsan)
             flags="-fsanitize=thread -fno-omit-frame-pointer"
-            # The audio thread against parameter moves, design toggles, state
-            # save/restore, and the editor opening and closing.
-            filter="Concurrency.*:*WhileTheAudioThread*"
+            # Everything: the concurrency tests (the audio thread against
+            # parameter moves, design toggles, state save/restore, and the
+            # editor opening and closing) and the rest, which is cheap here.
+            filter="*"
             export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
             ;;
         *)
