@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     ladspa-sdk
-    xvfb xauth lilv-utils
+    xvfb xauth openbox lilv-utils
     clang libclang-rt-14-dev
 )
 

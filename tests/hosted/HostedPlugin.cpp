@@ -338,4 +338,9 @@ bool hasDisplay()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
+
+bool hasWindowManager()
+{
+    return hasDisplay() && juce::SystemStats::getEnvironmentVariable ("MUREL_WINDOW_MANAGER", {}).isNotEmpty();
+}
 } // namespace Hosted

@@ -82,6 +82,11 @@ juce::AudioBuffer<float> gateWorkout (int channels, double sampleRate, int numSa
 
 bool hasDisplay();
 
+/** True when MUREL_WINDOW_MANAGER says the display has a window manager
+    (run-tests.sh starts one inside its virtual display).
+*/
+bool hasWindowManager();
+
 /** Both formats, for parameterised tests. */
 inline auto formats() { return ::testing::Values (juce::String ("VST3"), juce::String ("LV2")); }
 

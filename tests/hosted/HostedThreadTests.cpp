@@ -90,15 +90,20 @@ void openAndCloseEditor (juce::AudioPluginInstance& plugin)
     EXPECT_EQ (plugin.getActiveEditor(), nullptr);
 }
 
-/** JUCE's LV2 host gives the plug-in's UI an X parent window at once, and the
-    X server then rejects a property change with BadAtom, which aborts the run.
+/** JUCE's LV2 host gives the plug-in's UI an X parent window at once and sets
+    window-manager properties on it; with no window manager on the display those
+    atoms do not exist, the X server answers BadAtom, and that aborts the run.
 */
-bool editorCanBeHosted (const juce::String& format) { return Hosted::hasDisplay() && format != "LV2"; }
+bool editorCanBeHosted (const juce::String& format)
+{
+    return Hosted::hasDisplay() && (format != "LV2" || Hosted::hasWindowManager());
+}
 
 TEST_P (HostedThreads, EditorOpensAndClosesWhileAudioRuns)
 {
     if (! editorCanBeHosted (GetParam()))
-        GTEST_SKIP() << "no X display, or an LV2 editor (BadAtom from the X server aborts the run)";
+        GTEST_SKIP() << "no X display, or an LV2 editor on a display without a window manager "
+                        "(set MUREL_WINDOW_MANAGER=1 when there is one)";
 
     auto plugin = Hosted::load (GetParam());
     ASSERT_NE (plugin, nullptr);
@@ -125,7 +130,8 @@ TEST_P (HostedThreads, EditorOpensAndClosesWhileAudioRuns)
 TEST_P (HostedThreads, EditorOpensAndClosesOnAPluginNeverPrepared)
 {
     if (! editorCanBeHosted (GetParam()))
-        GTEST_SKIP() << "no X display, or an LV2 editor (BadAtom from the X server aborts the run)";
+        GTEST_SKIP() << "no X display, or an LV2 editor on a display without a window manager "
+                        "(set MUREL_WINDOW_MANAGER=1 when there is one)";
 
     auto plugin = Hosted::load (GetParam());
     ASSERT_NE (plugin, nullptr);
