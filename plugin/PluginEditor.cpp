@@ -72,11 +72,13 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
     settingsButton->setEdgeIndent (0);
     settingsButton->addListener (this);
 
-    const auto width = audioProcessor.windowWidth;
+    // A stored width may be anything a project or settings file says: bring it
+    // within the limits before any arithmetic on it.
+    const auto width = juce::jlimit (150, 600, audioProcessor.windowWidth);
     setSize (width, 3 * width);
     setResizable (true, true);
-    // Also clamps a stored width outside the limits; the processor keeps the stored
-    // value until the first real resize, because isInitialised is still false.
+    // The processor keeps the stored width until the first real resize, because
+    // isInitialised is still false.
     setResizeLimits (150, 450, 600, 1800);
     getConstrainer()->setFixedAspectRatio (1.0 / 3.0);
 

@@ -2,8 +2,10 @@
 #include "PluginEditor.h"
 
 #include "JuceCompat.h"
+#include "KelXmlGate.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -385,98 +387,18 @@ void MurelAudioProcessor::setDesignMode (DesignMode newMode)
 
 void MurelAudioProcessor::applyStartupSettings()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Murel";
-    options.filenameSuffix = ".settings";
-    options.folderName = "Tarvo/Murel";
-    options.osxLibrarySubFolder = "Application Support";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.processLock = nullptr;
-    applicationProperties.setStorageParameters (options);
-
-    // A damaged file is left alone (and unread) until the user saves new defaults.
-    userSettingsFile = options.getDefaultFile();
-    options.commonToAllUsers = true;
-    commonSettingsFile = options.getDefaultFile();
-    settingsUnreadable = ! isSafeToParse (userSettingsFile) || ! isSafeToParse (commonSettingsFile);
-
     windowWidth = static_cast<int> (loadSetting (windowSizeKey, 200));
     setDesignMode (Utils::designModeFromText (loadSetting (designModeKey, "Light").toString()));
 }
 
-bool MurelAudioProcessor::isSafeToParse (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return true;
-
-    // Far beyond any real settings file; not worth reading into memory.
-    if (file.getSize() > 1024 * 1024)
-        return false;
-
-    juce::MemoryBlock content;
-    if (! file.loadFileAsData (content))
-        return true; // unreadable files simply yield the defaults
-
-    const auto* bytes = static_cast<const juce::uint8*> (content.getData());
-    const auto size = static_cast<int> (content.getSize());
-
-    // UTF-16 is converted to valid text before parsing.
-    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return ! hasStrayProcessingInstruction (juce::String::createStringFromData (bytes, size));
-
-    const auto bom = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
-
-    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + bom, size - bom))
-        return false;
-
-    return ! hasStrayProcessingInstruction (juce::String::createStringFromData (bytes, size));
-}
-
 juce::var MurelAudioProcessor::loadSetting (const juce::String& key, const juce::var& defaultValue)
 {
-    if (settingsUnreadable)
-        return defaultValue;
-
-    auto* settings = applicationProperties.getUserSettings();
-
-    if (settings == nullptr)
-        return defaultValue;
-
-    return settings->getValue (key, defaultValue.toString());
+    return settings.load (key, defaultValue);
 }
 
 void MurelAudioProcessor::saveSetting (const juce::String& key, const juce::var& value)
 {
-    if (settingsUnreadable)
-    {
-        // An explicit save replaces a damaged file, but keeps it beside the new one.
-        if (! isSafeToParse (userSettingsFile))
-        {
-            const auto keep = userSettingsFile.getSiblingFile (userSettingsFile.getFileName() + ".damaged");
-            keep.deleteFile();
-
-            if (! userSettingsFile.moveFileTo (keep))
-                return;
-        }
-
-        // The all-users file is not ours to replace.
-        if (! isSafeToParse (commonSettingsFile))
-            return;
-
-        settingsUnreadable = false;
-    }
-
-    auto* settings = applicationProperties.getUserSettings();
-
-    if (settings == nullptr)
-        return;
-
-    settings->setValue (key, value);
-    settings->saveIfNeeded();
+    settings.save (key, value);
 }
 
 //==============================================================================
@@ -501,71 +423,13 @@ std::unique_ptr<juce::XmlElement> MurelAudioProcessor::parseStateBlob (const voi
     if (length <= 0)
         return {};
 
-    const auto* textStart = static_cast<const char*> (data) + 8;
-    const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+    // Like the framework's reader, take no more than the length field says or
+    // the blob holds, and stop at the terminating zero byte.
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = static_cast<size_t> (juce::jmin (sizeInBytes - 8, length));
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
 
-    // The framework's XML parser can read past the end of malformed UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (textStart, textBytes))
-        return {};
-
-    const auto text = juce::String::fromUTF8 (textStart, textBytes);
-
-    // A blob may come from an untrusted project file. The XML parser recurses once
-    // per nesting level, so refuse absurd nesting before it can exhaust the stack;
-    // a real state is only two levels deep.
-    if (exceedsNestingDepth (text, 64) || hasStrayProcessingInstruction (text))
-        return {};
-
-    return juce::parseXML (text);
-}
-
-bool MurelAudioProcessor::hasStrayProcessingInstruction (const juce::String& xmlText)
-{
-    // The framework's parser loops for ever on a processing instruction inside an
-    // element followed by text. Only the declaration at the very start is legitimate.
-    auto rest = xmlText.trimStart();
-
-    if (rest.startsWith ("<?"))
-    {
-        const auto end = rest.indexOf ("?>");
-
-        if (end < 0)
-            return false; // an unterminated declaration is simply rejected by the parser
-
-        rest = rest.substring (end + 2);
-    }
-
-    return rest.contains ("<?");
-}
-
-bool MurelAudioProcessor::exceedsNestingDepth (const juce::String& xmlText, int maximumDepth)
-{
-    int depth = 0;
-
-    for (auto p = xmlText.getCharPointer(); ! p.isEmpty();)
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
-
-        const auto next = *p;
-
-        if (next == '/')
-        {
-            --depth;
-        }
-        else if (next != '!' && next != '?')
-        {
-            // An opening tag: it nests unless it closes itself.
-            auto previous = next;
-            while (! p.isEmpty() && *p != '>')
-                previous = p.getAndAdvance();
-
-            if (previous != '/' && ++depth > maximumDepth)
-                return true;
-        }
-    }
-
-    return false;
+    return KelXmlGate::parse (text, end != nullptr ? static_cast<size_t> (end - text) : available);
 }
 
 void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -6,6 +6,7 @@
 #include "DesignMode.h"
 #include "KelNoiseGenerator.h"
 #include "KelSaturator.h"
+#include "KelSettingsStore.h"
 
 #include <atomic>
 
@@ -76,22 +77,19 @@ public:
     /** Cutoff in Hz for a followed level, threshold and curve exponent. */
     static float cutoffForLevel (float level, float frontier, float deviance, float maxCutoff);
 
-    /** Unwraps a state blob like AudioProcessor::getXmlFromBinary, but refuses XML
-        nested deeper than any state could be.
+    /** Unwraps a state blob like AudioProcessor::getXmlFromBinary, but lets the
+        XML reach the framework's parser only through KelXmlGate: a blob may come
+        from a damaged or hostile project file.
     */
     static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
-    static bool exceedsNestingDepth (const juce::String& xmlText, int maximumDepth);
-    static bool hasStrayProcessingInstruction (const juce::String& xmlText);
 
     //==============================================================================
-    juce::ApplicationProperties applicationProperties;
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
     friend struct MurelProcessorTestAccess;
 
     void applyStartupSettings();
-    static bool isSafeToParse (const juce::File& settingsFile);
     void setDesignMode (DesignMode newMode);
 
     static Measurement levelFromSumOfSquares (double sum, int numSamples);
@@ -118,8 +116,7 @@ private:
     KelSaturator saturator;
     juce::Random driftRandom; // reached only from the audio thread
 
-    juce::File userSettingsFile, commonSettingsFile;
-    bool settingsUnreadable = false;
+    KelSettingsStore settings;
 
 public:
     // Published once per block for the meters; read by the editor's timer.

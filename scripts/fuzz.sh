@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and UBSan, and runs
-# each for a while (FUZZ_SECONDS, default 60). Anything found is left in
+# each for a while (FUZZ_SECONDS, default 60), or for FUZZ_RUNS executions when
+# that is set. The longest input (1.1 MB) is above the size cap of state blobs
+# and settings files, so deep nesting can be reached. Anything found is left in
 # build-fuzz/findings; add it to tests/fuzz/corpus/<target>/ as a regression input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +27,8 @@ for target in state settings; do
     mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
     echo "== murel-fuzz-$target for $seconds s"
     if ! build-fuzz/tests/fuzz/murel-fuzz-$target "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1100000 \
+        -dict=tests/fuzz/xml.dict ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} \
         -artifact_prefix="build-fuzz/findings/$target/" -print_final_stats=1 > "build-fuzz/$target.log" 2>&1; then
         status=1
     fi

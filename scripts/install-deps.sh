@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
+    libexpat1-dev
     ladspa-sdk
     xvfb xauth openbox lilv-utils
     clang libclang-rt-14-dev

@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 using namespace TestHelpers;
@@ -242,7 +243,8 @@ TEST_F (EditorTest, StoredWidthsOutsideTheLimitsAreClampedButKeptUntilAResize)
         int shown;
     };
 
-    for (const auto row : {Row{100, 150}, Row{0, 150}, Row{900, 600}})
+    for (const auto row : {Row{100, 150}, Row{0, 150}, Row{900, 600}, Row{1000000000, 600}, Row{-1000000000, 150},
+                           Row{std::numeric_limits<int>::max(), 600}, Row{std::numeric_limits<int>::min(), 150}})
     {
         openAt (row.stored, DesignMode::Light);
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.shown, 3 * row.shown)) << row.stored;

@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include "DemoSignal.h"
+#include "HostileXml.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
 #include "RunTrace.h"
@@ -378,6 +379,28 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
         EXPECT_TRUE (outcome.message.contains (row.expected)) << outcome.message;
         EXPECT_EQ (file ("out.wav").loadFileAsString(), "precious");
         EXPECT_EQ (filesInFolder(), before); // no temporary left behind
+    }
+}
+
+TEST_F (RenderFiles, HostileStateFilesAreRefusedBeforeAnythingIsRendered)
+{
+    writeAudio (file ("good.wav"), burstyNoise (2, 4410, 44100.0), 44100.0);
+
+    for (const auto& document : HostileXml::documents ("<murelparameters windowWidth=\"345\" designMode=\"Dark\">", "</murelparameters>",
+                                                       "<PARAM id=\"deviance\" value=\"9.0\"/>"))
+    {
+        SCOPED_TRACE (document.name);
+        juce::MemoryOutputStream blob;
+        blob.write ("VC2!", 4);
+        blob.writeInt (static_cast<int> (document.bytes.size()));
+        blob.write (document.bytes.data(), document.bytes.size());
+        blob.writeByte (0);
+        ASSERT_TRUE (file ("hostile.state").replaceWithData (blob.getData(), blob.getDataSize()));
+
+        const auto outcome = run ({"--state", "hostile.state", "good.wav", "out.wav"});
+        EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
+        EXPECT_TRUE (outcome.message.contains ("is not a Murel plug-in state")) << outcome.message;
+        EXPECT_FALSE (file ("out.wav").exists());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "HostileXml.h"
 #include "TestHelpers.h"
 
 using namespace TestHelpers;
@@ -90,59 +91,112 @@ TEST_F (StartupSettings, StoredValuesDecideWidthDesignAndSound)
     EXPECT_GT (peak (buffer), 0.0f);
 }
 
-TEST_F (StartupSettings, UnreadableFilesFallBackToDefaults)
+TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideByASave)
 {
-    for (const char* content : { "", "not xml", "<?xml version=\"1.0\"?><PROPERTIES><?pi?>text</PROPERTIES>", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\"", "<OTHER/>" })
-    {
-        writeSettings (content);
-        MurelAudioProcessor processor;
-        EXPECT_EQ (processor.windowWidth, 200) << content;
-        EXPECT_EQ (processor.designMode, DesignMode::Light) << content;
-    }
+    std::vector<HostileXml::Document> damaged {
+        { "empty", "" },
+        { "not xml", "not xml" },
+        { "truncated", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\"" },
+        { "other root", "<?xml version=\"1.0\"?><OTHER><VALUE name=\"windowSizeGlobal\" val=\"345\"/></OTHER>" },
+        { "binary properties", std::string ("PROP\1\0\0\0", 8) },
+        { "UTF-16", std::string ("\xff\xfe<\0P\0/\0>\0", 10) },
+    };
 
-    // A folder (with something in it) where the file should be: defaults, and a
-    // save that cannot write leaves the folder and its content alone.
-    settingsFile().deleteFile();
+    for (auto& document : HostileXml::documents ("<PROPERTIES>", "</PROPERTIES>", "<VALUE name=\"windowSizeGlobal\" val=\"345\"/><VALUE name=\"designModeGlobal\" val=\"Dark\"/>"))
+        damaged.push_back (std::move (document));
+
+    const auto kept = settingsFile().getSiblingFile ("Murel.settings.damaged");
+
+    for (const auto& document : damaged)
+    {
+        folder().deleteRecursively();
+        folder().createDirectory();
+        ASSERT_TRUE (document.bytes.empty() ? settingsFile().create().wasOk()
+                                            : settingsFile().replaceWithData (document.bytes.data(), document.bytes.size()));
+        const juce::MemoryBlock original (document.bytes.data(), document.bytes.size());
+
+        {
+            MurelAudioProcessor processor;
+            EXPECT_EQ (processor.windowWidth, 200) << document.name;
+            EXPECT_EQ (processor.designMode, DesignMode::Light) << document.name;
+            EXPECT_EQ (processor.loadSetting ("designModeGlobal", "Light").toString(), "Light") << document.name;
+        }
+
+        // Opening and closing instances never rewrites it.
+        juce::MemoryBlock onDisk;
+        EXPECT_TRUE (settingsFile().existsAsFile()) << document.name;
+        settingsFile().loadFileAsData (onDisk);
+        EXPECT_EQ (onDisk, original) << document.name;
+
+        // An explicit save writes a fresh file and keeps the damaged one beside it.
+        MurelAudioProcessor processor;
+        processor.saveSetting ("windowSizeGlobal", 300);
+        processor.saveSetting ("designModeGlobal", "Dark");
+        EXPECT_EQ (storedValues(), (std::map<juce::String, juce::String> { { "windowSizeGlobal", "300" }, { "designModeGlobal", "Dark" } })) << document.name;
+
+        juce::MemoryBlock keptBytes;
+        EXPECT_TRUE (kept.existsAsFile()) << document.name;
+        kept.loadFileAsData (keptBytes);
+        EXPECT_EQ (keptBytes, original) << document.name;
+    }
+}
+
+TEST_F (StartupSettings, AFolderInPlaceOfTheFileIsKeptAsideWithItsContent)
+{
     const auto inside = settingsFile().getChildFile ("keep.txt");
-    settingsFile().createDirectory();
+    ASSERT_TRUE (settingsFile().createDirectory());
     ASSERT_TRUE (inside.replaceWithText ("precious"));
+
     MurelAudioProcessor processor;
     EXPECT_EQ (processor.windowWidth, 200);
-    processor.saveSetting ("windowSizeGlobal", 300);
     EXPECT_EQ (inside.loadFileAsString(), "precious");
-}
-
-TEST_F (StartupSettings, AnUnreadableFileIsNeverOverwrittenWithoutAnExplicitSave)
-{
-    const juce::String damaged = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\" val=\"3";
-    writeSettings (damaged);
-
-    {
-        MurelAudioProcessor processor;
-        EXPECT_EQ (processor.windowWidth, 200);
-    }
-
-    EXPECT_EQ (settingsFile().loadFileAsString(), damaged);
-}
-
-TEST_F (StartupSettings, MalformedTextIsNotParsedAndAnExplicitSaveKeepsTheDamagedFileAside)
-{
-    // A lead byte with its continuation bytes missing, right at the end.
-    const char damaged[] = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\" val=\"345\"/>\xf0";
-    folder().createDirectory();
-    ASSERT_TRUE (settingsFile().replaceWithData (damaged, sizeof (damaged) - 1));
-
-    MurelAudioProcessor processor;
-    EXPECT_EQ (processor.windowWidth, 200);
-    EXPECT_EQ (processor.loadSetting ("windowSizeGlobal", 200).toString(), "200");
 
     processor.saveSetting ("windowSizeGlobal", 300);
-    processor.saveSetting ("designModeGlobal", "Dark");
-    EXPECT_EQ (storedValues(), (std::map<juce::String, juce::String> { { "windowSizeGlobal", "300" }, { "designModeGlobal", "Dark" } }));
+    EXPECT_EQ (storedValues().at ("windowSizeGlobal"), "300");
+    EXPECT_EQ (settingsFile().getSiblingFile ("Murel.settings.damaged").getChildFile ("keep.txt").loadFileAsString(), "precious");
+}
 
-    juce::MemoryBlock kept;
-    ASSERT_TRUE (settingsFile().getSiblingFile ("Murel.settings.damaged").loadFileAsData (kept));
-    EXPECT_EQ (kept, juce::MemoryBlock (damaged, sizeof (damaged) - 1));
+TEST_F (StartupSettings, TheAllUsersFileIsOnlyAFallbackAndNeverHidesTheUsersOwn)
+{
+    const auto common = folder().getChildFile ("common").getChildFile ("Murel.settings");
+    const juce::String user = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"windowSizeGlobal\" val=\"345\"/>\n</PROPERTIES>\n";
+    const juce::String commonDark = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"designModeGlobal\" val=\"Dark\"/>\n  <VALUE name=\"windowSizeGlobal\" val=\"400\"/>\n</PROPERTIES>\n";
+    const juce::String commonDamaged = "<?xml version=\"1.0\"?><PROPERTIES>" + juce::String::repeatedString ("<a>", 100000);
+
+    struct Row
+    {
+        juce::String user, common;
+        const char* width;
+        const char* design;
+    };
+
+    const Row rows[] = {
+        { user, commonDark, "345", "Dark" },
+        { user, commonDamaged, "345", "Light" },
+        { {}, commonDark, "400", "Dark" },
+        { "<PROPERTIES", commonDark, "400", "Dark" },
+        { {}, commonDamaged, "200", "Light" },
+    };
+
+    for (const auto& row : rows)
+    {
+        folder().deleteRecursively();
+        common.getParentDirectory().createDirectory();
+        ASSERT_TRUE (common.replaceWithText (row.common));
+        const auto commonBefore = common.loadFileAsString();
+
+        if (row.user.isNotEmpty())
+            writeSettings (row.user);
+
+        KelSettingsStore store (settingsFile(), common);
+        EXPECT_EQ (store.load ("windowSizeGlobal", 200).toString(), row.width) << row.user << " / " << row.common.substring (0, 80);
+        EXPECT_EQ (store.load ("designModeGlobal", "Light").toString(), row.design) << row.user << " / " << row.common.substring (0, 80);
+
+        // A save always reaches the user's own file, and only that one.
+        store.save ("windowSizeGlobal", 250);
+        EXPECT_EQ (storedValues().at ("windowSizeGlobal"), "250");
+        EXPECT_EQ (common.loadFileAsString(), commonBefore);
+    }
 }
 
 TEST_F (StartupSettings, VeryLongValuesAreReadWithoutHarm)

@@ -1,3 +1,4 @@
+#include "HostileXml.h"
 #include "TestHelpers.h"
 
 using namespace TestHelpers;
@@ -252,31 +253,68 @@ TEST (PluginState, ExtraRootAttributesSurviveTheNextSave)
     EXPECT_EQ (xml->getAttributeName (0), "futureSetting") << "attributes keep their places";
 }
 
-TEST (PluginState, HostileBlobsAreRejectedOrBoundedWithoutCrashing)
+TEST (PluginState, HostileBlobsChangeNothing)
 {
-    // Deep nesting would otherwise recurse through the XML parser until the stack runs out.
-    std::string deep = "<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\">";
-    for (int i = 0; i < 200000; ++i)
-        deep += "<a>";
-    deep += "</murelparameters>";
-
+    const auto documents = HostileXml::documents ("<murelparameters windowWidth=\"345\" designMode=\"Light\">",
+                                                  "</murelparameters>",
+                                                  "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"deviance\" value=\"9.0\"/>");
     MurelAudioProcessor processor;
-    makeDistinct (processor);
-    const Snapshot before (processor);
-    restore (processor, wrapBytes (deep.data(), deep.size()));
-    EXPECT_TRUE (Snapshot (processor) == before);
 
-    // Thousands of parameters and absurd widths are accepted as data and stay harmless.
+    for (const auto& document : documents)
+    {
+        makeDistinct (processor);
+        const Snapshot before (processor);
+        restore (processor, wrapBytes (document.bytes.data(), document.bytes.size()));
+        EXPECT_TRUE (Snapshot (processor) == before) << document.name;
+        EXPECT_FALSE (saveState (processor).isEmpty());
+    }
+}
+
+TEST (PluginState, ARealBlobCutShortAnywhereChangesNothing)
+{
+    MurelAudioProcessor source;
+    setParameter (source, "deviance", 9.0f);
+    source.windowWidth = 345;
+    const auto blob = saveState (source);
+
+    // Cut the text (and fix the length field, as a careless writer would) or
+    // just the bytes.
+    MurelAudioProcessor processor;
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    const auto textLength = blob.getSize() - 9;
+
+    for (size_t length = 0; length < textLength; ++length)
+    {
+        for (const auto& cut : { wrapBytes (bytes + 8, length), juce::MemoryBlock (bytes, 8 + length) })
+        {
+            makeDistinct (processor);
+            const Snapshot before (processor);
+            restore (processor, cut);
+            ASSERT_TRUE (Snapshot (processor) == before) << "cut after " << length << " bytes";
+        }
+    }
+
+    restore (processor, blob);
+    EXPECT_EQ (processor.windowWidth, 345);
+    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 9.0f);
+}
+
+TEST (PluginState, ManyParametersAndAbsurdWidthsAreHarmlessData)
+{
     std::string manyText;
     for (int i = 0; i < 5000; ++i)
         manyText += "<PARAM id=\"p" + std::to_string (i) + "\" value=\"" + std::to_string (i) + "\"/>";
     manyText += "<PARAM id=\"deviance\" value=\"2.0\"/>";
     const auto many = juce::String::fromUTF8 (manyText.data(), (int) manyText.size());
 
+    MurelAudioProcessor processor;
     restore (processor, wrap (blobWithRoot ("windowWidth=\"-99999999999\" designMode=\"Dark\"", many)));
     EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 2.0f);
     EXPECT_EQ (processor.designMode, DesignMode::Dark);
     EXPECT_FALSE (saveState (processor).isEmpty());
+
+    restore (processor, wrap (blobWithRoot ("windowWidth=\"1000000000\"")));
+    EXPECT_EQ (processor.windowWidth, 1000000000) << "the stored value is kept; the editor clamps it";
 }
 
 TEST (PluginState, RandomlyMutatedBlobsNeverCrashAndRejectedOnesChangeNothing)

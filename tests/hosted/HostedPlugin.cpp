@@ -222,7 +222,12 @@ std::unique_ptr<juce::XmlElement> pluginState (juce::AudioPluginInstance& instan
     return splitPluginBlob (bytes).xml;
 }
 
-bool editPluginState (juce::AudioPluginInstance& instance, const std::function<void (juce::XmlElement&)>& edit)
+namespace
+{
+/** Hands the instance a new plug-in blob, with whatever the format's wrapper
+    had appended after the old one.
+*/
+bool replaceBlob (juce::AudioPluginInstance& instance, const std::function<bool (const juce::XmlElement&, juce::MemoryBlock&)>& makeBlob)
 {
     auto found = findEncodedBlob (instance);
     juce::MemoryBlock bytes;
@@ -230,17 +235,33 @@ bool editPluginState (juce::AudioPluginInstance& instance, const std::function<v
     if (found.encoded.isEmpty() || ! bytes.fromBase64Encoding (found.encoded))
         return false;
 
-    auto split = splitPluginBlob (bytes);
+    const auto split = splitPluginBlob (bytes);
+    juce::MemoryBlock replaced;
 
-    if (split.xml == nullptr)
+    if (split.xml == nullptr || ! makeBlob (*split.xml, replaced))
         return false;
 
-    edit (*split.xml);
+    replaced.append (split.trailer.getData(), split.trailer.getSize());
+    return storeEncodedBlob (instance, found, replaced.toBase64Encoding());
+}
+} // namespace
 
-    juce::MemoryBlock edited;
-    juce::AudioProcessor::copyXmlToBinary (*split.xml, edited);
-    edited.append (split.trailer.getData(), split.trailer.getSize());
-    return storeEncodedBlob (instance, found, edited.toBase64Encoding());
+bool editPluginState (juce::AudioPluginInstance& instance, const std::function<void (juce::XmlElement&)>& edit)
+{
+    return replaceBlob (instance, [&edit] (const juce::XmlElement& current, juce::MemoryBlock& blob)
+                        {
+                            juce::XmlElement xml (current);
+                            edit (xml);
+                            juce::AudioProcessor::copyXmlToBinary (xml, blob);
+                            return true; });
+}
+
+bool replacePluginBlob (juce::AudioPluginInstance& instance, const juce::MemoryBlock& pluginBlob)
+{
+    return replaceBlob (instance, [&pluginBlob] (const juce::XmlElement&, juce::MemoryBlock& blob)
+                        {
+                            blob = pluginBlob;
+                            return true; });
 }
 
 bool setDark (juce::AudioPluginInstance& instance, bool dark)

@@ -58,6 +58,12 @@ float realValue (const juce::AudioProcessorParameter& parameter);
 */
 bool editPluginState (juce::AudioPluginInstance& instance, const std::function<void (juce::XmlElement&)>& edit);
 
+/** Hands the instance any bytes as the plug-in's own blob, carried inside the
+    host's state as the format carries a real one. Returns false when the
+    current blob could not be found.
+*/
+bool replacePluginBlob (juce::AudioPluginInstance& instance, const juce::MemoryBlock& pluginBlob);
+
 /** The plug-in's own XML state, dug out of the host's blob; null if absent. */
 std::unique_ptr<juce::XmlElement> pluginState (juce::AudioPluginInstance& instance);
 

@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "../HostileXml.h"
+
 // A host's save and restore: a project saved with the plug-in comes back as it was.
 namespace
 {
@@ -141,6 +143,77 @@ TEST_P (HostedState, GarbageStateLeavesThePluginAsItWas)
     EXPECT_EQ (after->getStringAttribute ("designMode"), "Light");
     EXPECT_NEAR (Hosted::realValue (*deviance), 9.0f, 1.0e-4f);
     EXPECT_TRUE (saveState (*plugin) == before);
+}
+
+/** The hostile classes that crashed hosts before: hidden nesting and entities. */
+std::vector<HostileXml::Document> crashingClasses (const std::string& rootStart, const std::string& rootEnd, const std::string& content)
+{
+    std::vector<HostileXml::Document> result;
+
+    for (auto& document : HostileXml::documents (rootStart, rootEnd, content))
+        if (document.name.find ("nesting") != std::string::npos || document.name.find ("entit") != std::string::npos)
+            result.push_back (std::move (document));
+
+    return result;
+}
+
+TEST_P (HostedState, HostileStatesLeaveTheHostRunningAndThePluginAsItWas)
+{
+    auto plugin = Hosted::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+
+    auto* deviance = Hosted::parameter (*plugin, "deviance");
+    ASSERT_NE (deviance, nullptr);
+    Hosted::setReal (*deviance, 9.0f);
+    plugin->prepareToPlay (48000.0, 256);
+    runOneBlock (*plugin);
+    const auto before = Hosted::pluginState (*plugin);
+    ASSERT_NE (before, nullptr);
+
+    for (const auto& document : crashingClasses ("<murelparameters windowWidth=\"345\" designMode=\"Dark\">", "</murelparameters>",
+                                                 "<PARAM id=\"deviance\" value=\"2.0\"/>"))
+    {
+        SCOPED_TRACE (document.name);
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt (static_cast<int> (document.bytes.size()));
+        blob.write (document.bytes.data(), document.bytes.size());
+        blob.writeByte (0);
+
+        ASSERT_TRUE (Hosted::replacePluginBlob (*plugin, blob.getMemoryBlock()));
+        runOneBlock (*plugin);
+
+        const auto after = Hosted::pluginState (*plugin);
+        ASSERT_NE (after, nullptr);
+        EXPECT_TRUE (after->isEquivalentTo (before.get(), false));
+        EXPECT_NEAR (Hosted::realValue (*deviance), 9.0f, 1.0e-4f);
+    }
+}
+
+TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
+{
+    const juce::File settings ("~/Tarvo/Murel/Murel.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+
+    for (const auto& document : crashingClasses ("<PROPERTIES>", "</PROPERTIES>",
+                                                 "<VALUE name=\"windowSizeGlobal\" val=\"345\"/><VALUE name=\"designModeGlobal\" val=\"Dark\"/>"))
+    {
+        SCOPED_TRACE (document.name);
+        ASSERT_TRUE (settings.replaceWithData (document.bytes.data(), document.bytes.size()));
+
+        auto plugin = Hosted::load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, 256);
+        runOneBlock (*plugin);
+
+        const auto xml = Hosted::pluginState (*plugin);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getIntAttribute ("windowWidth"), 200);
+        EXPECT_EQ (xml->getStringAttribute ("designMode"), "Light");
+        EXPECT_EQ (settings.getSize(), static_cast<juce::int64> (document.bytes.size())) << "left as it was";
+    }
+
+    settings.deleteFile();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedState, Hosted::formats(), Hosted::formatName);

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "DemoSignal.h"
+#include "KelXmlGate.h"
 #include "RenderPlot.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -185,14 +186,20 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob)
     if (! file.existsAsFile())
         return juce::Result::fail ("state file " + quotedName (file) + " does not exist");
 
+    // Far larger than any state; not worth reading into memory.
+    const auto notAState = juce::Result::fail ("state file " + quotedName (file) + " is not a Murel plug-in state");
+
+    if (file.getSize() > static_cast<juce::int64> (KelXmlGate::Limits{}.maxBytes) + 9)
+        return notAState;
+
     if (! file.loadFileAsData (blob))
         return juce::Result::fail ("cannot read state file " + quotedName (file));
 
     // The same guarded reader the processor uses: the file may be anything.
-    const auto xml = MurelAudioProcessor::parseStateBlob (blob.getData(), static_cast<int> (juce::jmin<size_t> (blob.getSize(), static_cast<size_t> (std::numeric_limits<int>::max()))));
+    const auto xml = MurelAudioProcessor::parseStateBlob (blob.getData(), static_cast<int> (blob.getSize()));
 
     if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
-        return juce::Result::fail ("state file " + quotedName (file) + " is not a Murel plug-in state");
+        return notAState;
 
     return juce::Result::ok();
 }

@@ -1,0 +1,101 @@
+#include "KelSettingsStore.h"
+
+#include "KelXmlGate.h"
+
+namespace
+{
+// The framework's XML properties format: <PROPERTIES><VALUE name=".." val=".."/>...
+const juce::String settingsRootTag{"PROPERTIES"};
+
+juce::File defaultFile (bool commonToAllUsers)
+{
+    auto options = KelSettingsStore::options();
+    options.commonToAllUsers = commonToAllUsers;
+    return options.getDefaultFile();
+}
+} // namespace
+
+juce::PropertiesFile::Options KelSettingsStore::options()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Murel";
+    options.filenameSuffix = ".settings";
+    options.folderName = "Tarvo/Murel";
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.processLock = nullptr;
+    return options;
+}
+
+KelSettingsStore::KelSettingsStore() :
+    KelSettingsStore (defaultFile (false), defaultFile (true)) {}
+
+KelSettingsStore::KelSettingsStore (const juce::File& userSettingsFile, const juce::File& commonSettingsFile) :
+    userFile (userSettingsFile)
+{
+    if (KelXmlGate::checkFile (commonSettingsFile, settingsRootTag) == KelXmlGate::FileVerdict::accepted)
+    {
+        auto commonOptions = options();
+        commonOptions.commonToAllUsers = true;
+        commonOptions.doNotSave = true; // not ours to write
+        common = std::make_unique<juce::PropertiesFile> (commonSettingsFile, commonOptions);
+    }
+
+    if (KelXmlGate::checkFile (userFile, settingsRootTag) != KelXmlGate::FileVerdict::refused)
+        openUserFile();
+}
+
+KelSettingsStore::~KelSettingsStore()
+{
+    // The user's file refers to the all-users one as its fallback.
+    user.reset();
+    common.reset();
+}
+
+void KelSettingsStore::openUserFile()
+{
+    user = std::make_unique<juce::PropertiesFile> (userFile, options());
+    user->setFallbackPropertySet (common.get());
+}
+
+juce::var KelSettingsStore::load (const juce::String& key, const juce::var& defaultValue) const
+{
+    const juce::PropertySet* source = user != nullptr ? user.get() : common.get();
+
+    if (source == nullptr)
+        return defaultValue;
+
+    return source->getValue (key, defaultValue.toString());
+}
+
+juce::File KelSettingsStore::damagedFileKeptAs() const
+{
+    return userFile.getSiblingFile (userFile.getFileName() + ".damaged");
+}
+
+void KelSettingsStore::save (const juce::String& key, const juce::var& value)
+{
+    if (user == nullptr)
+    {
+        // The user asked to save, so the damaged file makes way, but is kept.
+        if (KelXmlGate::checkFile (userFile, settingsRootTag) == KelXmlGate::FileVerdict::refused)
+        {
+            const auto keep = damagedFileKeptAs();
+
+            if (keep.exists() && ! keep.deleteRecursively())
+                return;
+
+            if (! userFile.moveFileTo (keep))
+                return;
+        }
+
+        openUserFile();
+    }
+
+    user->setValue (key, value);
+    user->saveIfNeeded();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+/** The per-user settings file that holds the startup preferences for new
+    instances, with the all-users file of the same name as its fallback.
+
+    Either file may have been damaged or written by someone else, and a host
+    constructs an instance (so reads them) just to scan its plug-ins. So each
+    file is read by the framework only after KelXmlGate has accepted it; a
+    refused file counts as absent, is never rewritten silently, and is moved
+    aside to "<name>.damaged" by the first explicit save. A damaged all-users
+    file never hides the user's own file, and is never written.
+*/
+class KelSettingsStore
+{
+public:
+    /** The storage options the settings file has always been written with. */
+    static juce::PropertiesFile::Options options();
+
+    /** Opens the usual per-user and all-users files. */
+    KelSettingsStore();
+
+    /** Opens the given files instead, with the same options. */
+    KelSettingsStore (const juce::File& userFile, const juce::File& commonFile);
+
+    ~KelSettingsStore();
+
+    /** The stored text for a key (the user's file first, then the all-users
+        file), or the default's text when neither holds it.
+    */
+    juce::var load (const juce::String& key, const juce::var& defaultValue) const;
+
+    /** Stores the value's text under the key in the user's file and writes the
+        file at once if anything changed. A damaged file is moved aside first.
+    */
+    void save (const juce::String& key, const juce::var& value);
+
+    /** Where a damaged user file is kept by the first save. */
+    juce::File damagedFileKeptAs() const;
+
+private:
+    void openUserFile();
+
+    const juce::File userFile;
+    std::unique_ptr<juce::PropertiesFile> common, user;
+
+    JUCE_DECLARE_NON_COPYABLE (KelSettingsStore)
+};
