@@ -170,17 +170,24 @@ TEST_P (HostedState, HostileStatesLeaveTheHostRunningAndThePluginAsItWas)
     const auto before = Hosted::pluginState (*plugin);
     ASSERT_NE (before, nullptr);
 
-    for (const auto& document : crashingClasses ("<murelparameters windowWidth=\"345\" designMode=\"Dark\">", "</murelparameters>",
-                                                 "<PARAM id=\"deviance\" value=\"2.0\"/>"))
+    const auto deliver = [&plugin] (const std::string& text)
     {
-        SCOPED_TRACE (document.name);
         juce::MemoryOutputStream blob;
         blob.writeInt (0x21324356);
-        blob.writeInt (static_cast<int> (document.bytes.size()));
-        blob.write (document.bytes.data(), document.bytes.size());
+        blob.writeInt (static_cast<int> (text.size()));
+        blob.write (text.data(), text.size());
         blob.writeByte (0);
+        return Hosted::replacePluginBlob (*plugin, blob.getMemoryBlock());
+    };
 
-        ASSERT_TRUE (Hosted::replacePluginBlob (*plugin, blob.getMemoryBlock()));
+    const std::string rootStart = "<murelparameters windowWidth=\"345\" designMode=\"Dark\">";
+    const std::string rootEnd = "</murelparameters>";
+    const std::string content = "<PARAM id=\"deviance\" value=\"2.0\"/>";
+
+    for (const auto& document : crashingClasses (rootStart, rootEnd, content))
+    {
+        SCOPED_TRACE (document.name);
+        ASSERT_TRUE (deliver (document.bytes));
         runOneBlock (*plugin);
 
         const auto after = Hosted::pluginState (*plugin);
@@ -188,6 +195,14 @@ TEST_P (HostedState, HostileStatesLeaveTheHostRunningAndThePluginAsItWas)
         EXPECT_TRUE (after->isEquivalentTo (before.get(), false));
         EXPECT_NEAR (Hosted::realValue (*deviance), 9.0f, 1.0e-4f);
     }
+
+    // The same way in, a real state does arrive.
+    ASSERT_TRUE (deliver (rootStart + content + rootEnd));
+    runOneBlock (*plugin);
+    const auto after = Hosted::pluginState (*plugin);
+    ASSERT_NE (after, nullptr);
+    EXPECT_EQ (after->getStringAttribute ("designMode"), "Dark");
+    EXPECT_NEAR (Hosted::realValue (*deviance), 2.0f, 1.0e-4f);
 }
 
 TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
@@ -195,8 +210,9 @@ TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
     const juce::File settings ("~/Tarvo/Murel/Murel.settings");
     ASSERT_TRUE (settings.getParentDirectory().createDirectory());
 
-    for (const auto& document : crashingClasses ("<PROPERTIES>", "</PROPERTIES>",
-                                                 "<VALUE name=\"windowSizeGlobal\" val=\"345\"/><VALUE name=\"designModeGlobal\" val=\"Dark\"/>"))
+    const std::string content = "<VALUE name=\"windowSizeGlobal\" val=\"345\"/><VALUE name=\"designModeGlobal\" val=\"Dark\"/>";
+
+    for (const auto& document : crashingClasses ("<PROPERTIES>", "</PROPERTIES>", content))
     {
         SCOPED_TRACE (document.name);
         ASSERT_TRUE (settings.replaceWithData (document.bytes.data(), document.bytes.size()));
@@ -212,6 +228,15 @@ TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
         EXPECT_EQ (xml->getStringAttribute ("designMode"), "Light");
         EXPECT_EQ (settings.getSize(), static_cast<juce::int64> (document.bytes.size())) << "left as it was";
     }
+
+    // The same file, when sound, is what a new instance starts from.
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + juce::String (content) + "</PROPERTIES>\n"));
+    auto plugin = Hosted::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    const auto xml = Hosted::pluginState (*plugin);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("windowWidth"), 345);
+    EXPECT_EQ (xml->getStringAttribute ("designMode"), "Dark");
 
     settings.deleteFile();
 }
