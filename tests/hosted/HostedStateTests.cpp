@@ -117,7 +117,19 @@ TEST_P (HostedState, SavedStateComesBackAfterChangesAndInAFreshInstance)
     checkRestored (*reopened, "fresh instance");
 }
 
-TEST_P (HostedState, GarbageStateLeavesThePluginAsItWas)
+/** The hostile classes that crashed hosts before: hidden nesting and entities. */
+std::vector<HostileXml::Document> crashingClasses (const std::string& rootStart, const std::string& rootEnd, const std::string& content)
+{
+    std::vector<HostileXml::Document> result;
+
+    for (auto& document : HostileXml::documents (rootStart, rootEnd, content))
+        if (document.name.find ("nesting") != std::string::npos || document.name.find ("entit") != std::string::npos)
+            result.push_back (std::move (document));
+
+    return result;
+}
+
+TEST_P (HostedState, UnreadableStatesLeaveTheHostRunningAndThePluginAsItWas)
 {
     auto plugin = Hosted::load (GetParam());
     ASSERT_NE (plugin, nullptr);
@@ -143,32 +155,10 @@ TEST_P (HostedState, GarbageStateLeavesThePluginAsItWas)
     EXPECT_EQ (after->getStringAttribute ("designMode"), "Light");
     EXPECT_NEAR (Hosted::realValue (*deviance), 9.0f, 1.0e-4f);
     EXPECT_TRUE (saveState (*plugin) == before);
-}
 
-/** The hostile classes that crashed hosts before: hidden nesting and entities. */
-std::vector<HostileXml::Document> crashingClasses (const std::string& rootStart, const std::string& rootEnd, const std::string& content)
-{
-    std::vector<HostileXml::Document> result;
-
-    for (auto& document : HostileXml::documents (rootStart, rootEnd, content))
-        if (document.name.find ("nesting") != std::string::npos || document.name.find ("entit") != std::string::npos)
-            result.push_back (std::move (document));
-
-    return result;
-}
-
-TEST_P (HostedState, HostileStatesLeaveTheHostRunningAndThePluginAsItWas)
-{
-    auto plugin = Hosted::load (GetParam());
-    ASSERT_NE (plugin, nullptr);
-
-    auto* deviance = Hosted::parameter (*plugin, "deviance");
-    ASSERT_NE (deviance, nullptr);
-    Hosted::setReal (*deviance, 9.0f);
-    plugin->prepareToPlay (48000.0, 256);
-    runOneBlock (*plugin);
-    const auto before = Hosted::pluginState (*plugin);
-    ASSERT_NE (before, nullptr);
+    // Hidden nesting and entities, which once crashed the host.
+    const auto sound = Hosted::pluginState (*plugin);
+    ASSERT_NE (sound, nullptr);
 
     const auto deliver = [&plugin] (const std::string& text)
     {
@@ -190,18 +180,18 @@ TEST_P (HostedState, HostileStatesLeaveTheHostRunningAndThePluginAsItWas)
         ASSERT_TRUE (deliver (document.bytes));
         runOneBlock (*plugin);
 
-        const auto after = Hosted::pluginState (*plugin);
-        ASSERT_NE (after, nullptr);
-        EXPECT_TRUE (after->isEquivalentTo (before.get(), false));
+        const auto hostileAfter = Hosted::pluginState (*plugin);
+        ASSERT_NE (hostileAfter, nullptr);
+        EXPECT_TRUE (hostileAfter->isEquivalentTo (sound.get(), false));
         EXPECT_NEAR (Hosted::realValue (*deviance), 9.0f, 1.0e-4f);
     }
 
     // The same way in, a real state does arrive.
     ASSERT_TRUE (deliver (rootStart + content + rootEnd));
     runOneBlock (*plugin);
-    const auto after = Hosted::pluginState (*plugin);
-    ASSERT_NE (after, nullptr);
-    EXPECT_EQ (after->getStringAttribute ("designMode"), "Dark");
+    const auto restored = Hosted::pluginState (*plugin);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getStringAttribute ("designMode"), "Dark");
     EXPECT_NEAR (Hosted::realValue (*deviance), 2.0f, 1.0e-4f);
 }
 
