@@ -11,14 +11,16 @@ struct Fixture
 {
     Fixture()
     {
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("murel-fuzz-settings");
+        // Two files are written per input: keep them in memory where the system allows.
+        const juce::File shm ("/dev/shm");
+        const auto base = shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto folder = base.getChildFile ("murel-fuzz-settings");
         folder.createDirectory();
         userFile = folder.getChildFile ("Murel.settings");
-        commonFile = folder.getChildFile ("common.settings");
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::File userFile, commonFile;
+    juce::File userFile;
 };
 } // namespace
 
@@ -29,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     // Never destroyed: JUCE's shutdown must not race the fuzzer's own exit handlers.
     static auto& fixture = *new Fixture();
 
-    // The same bytes as the user's file and as the all-users fallback.
-    if (! fixture.userFile.replaceWithData (data, size) || ! fixture.commonFile.replaceWithData (data, size))
+    if (! fixture.userFile.replaceWithData (data, size))
         std::abort();
 
+    // One file read both as the user's own and as the all-users fallback.
     {
-        KelSettingsStore store (fixture.userFile, fixture.commonFile);
+        KelSettingsStore store (fixture.userFile, fixture.userFile);
         (void) store.load ("windowSizeGlobal", 200).toString().getIntValue();
         (void) store.load ("designModeGlobal", "Light").toString();
     }
