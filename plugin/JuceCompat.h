@@ -63,4 +63,75 @@ inline juce::Font defaultFontWithHeight (float height)
     return juce::Font (height);
 #endif
 }
+
+/** The width of a line of text in a font, as the framework lays it out.
+    JUCE 8 shapes text and deprecates Font's own measurement.
+*/
+inline float stringWidth (const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth (font, text);
+#else
+    return font.getStringWidthFloat (text);
+#endif
+}
+
+/** True if the bytes, up to maxBytes or a zero byte, are well-formed UTF-8.
+    Neither framework's CharPointer_UTF8::isValidString will do for text from
+    outside: JUCE 8's accepts a lead byte followed by anything, even the end of
+    the text, after which its string code reads and writes past the end of its
+    buffers; JUCE 7's accepts surrogates and overlong forms. This one is the
+    same strict rule on both.
+*/
+inline bool isValidUtf8 (const char* text, int maxBytes) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (int i = 0; i < maxBytes && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i++];
+
+        if (lead < 0x80)
+            continue;
+
+        int extraBytes = 0;
+        juce::uint32 codePoint = 0, smallest = 0;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            extraBytes = 1;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extraBytes = 2;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extraBytes = 3;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+
+        for (; extraBytes > 0; --extraBytes, ++i)
+        {
+            if (i >= maxBytes || (bytes[i] & 0xc0u) != 0x80u)
+                return false;
+
+            codePoint = (codePoint << 6) | (bytes[i] & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
 } // namespace Compat

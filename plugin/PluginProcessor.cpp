@@ -430,7 +430,7 @@ bool MurelAudioProcessor::isSafeToParse (const juce::File& file)
 
     const auto bom = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
 
-    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + bom, size - bom))
+    if (! Compat::isValidUtf8 (reinterpret_cast<const char*> (bytes) + bom, size - bom))
         return false;
 
     return ! hasStrayProcessingInstruction (juce::String::createStringFromData (bytes, size));
@@ -505,7 +505,7 @@ std::unique_ptr<juce::XmlElement> MurelAudioProcessor::parseStateBlob (const voi
     const auto textBytes = juce::jmin (sizeInBytes - 8, length);
 
     // The framework's XML parser can read past the end of malformed UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (textStart, textBytes))
+    if (! Compat::isValidUtf8 (textStart, textBytes))
         return {};
 
     const auto text = juce::String::fromUTF8 (textStart, textBytes);
