@@ -1,25 +1,23 @@
 #!/usr/bin/env bash
 # Builds Murel and runs the whole test suite.
+#
+# Usage: ./run-tests.sh [BUILD_DIR] [CMAKE_ARGS...]   (as scripts/build.sh;
+# with no arguments: Debian's JUCE, in build/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
-scripts/build.sh
-
-cd build
-# The editor tests need an X display; give them a virtual one when there is
-# none, with a window manager, as on a desktop, so that the LV2 editor can be
-# hosted too.
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-        openbox > /dev/null 2>&1 &
-        wm=$!
-        sleep 1
-        if kill -0 "$wm" 2> /dev/null; then export MUREL_WINDOW_MANAGER=openbox; fi
-        ctest --output-on-failure -j1
-        status=$?
-        kill "$wm" 2> /dev/null
-        exit $status'
-else
-    ctest --output-on-failure -j1
+build_dir=build
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+    build_dir=$1
+    shift
 fi
+
+scripts/install-deps.sh
+scripts/build.sh "$build_dir" "$@"
+
+# The editor tests need an X display; scripts/with-display.sh gives them a
+# virtual one with a window manager when there is none, so that the LV2
+# editor can be hosted too.
+root=$(pwd)
+cd "$build_dir"
+"$root/scripts/with-display.sh" ctest --output-on-failure -j1

@@ -63,4 +63,16 @@ inline juce::Font defaultFontWithHeight (float height)
     return juce::Font (height);
 #endif
 }
+
+/** The width of a line of text in a font, as the framework lays it out.
+    JUCE 8 shapes text and deprecates Font's own measurement.
+*/
+inline float stringWidth (const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth (font, text);
+#else
+    return font.getStringWidthFloat (text);
+#endif
+}
 } // namespace Compat

@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Configures and builds everything into ./build (Release).
+# Configures and builds everything (Release).
+#
+# Usage: scripts/build.sh [BUILD_DIR] [CMAKE_ARGS...]
+#   BUILD_DIR defaults to build; a first argument starting with '-' is taken
+#   as a CMake argument. For example, against a JUCE 8 tree:
+#   scripts/build.sh build-juce8 -DMUREL_JUCE_SOURCE_DIR=/abs/path/JUCE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+build_dir=build
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+    build_dir=$1
+    shift
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build build -j"$jobs"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
+cmake --build "$build_dir" -j"$jobs"

@@ -8,14 +8,6 @@
 
 using namespace TestHelpers;
 
-#if ! JUCE_MODAL_LOOPS_PERMITTED
-namespace juce
-{
-// Defined by juce_events for Linux and Windows (where the tests run).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
-
 namespace
 {
 // What a page shows where nothing is drawn over it: the artwork's own full-page
@@ -23,19 +15,10 @@ namespace
 const auto lightFill = juce::Colour (0xffedeade);
 const auto darkFill = juce::Colour (0xff111111);
 
+/** Runs the message loop for a while, as a host's message thread would. */
 void pump (int milliseconds = 50)
 {
-#if JUCE_MODAL_LOOPS_PERMITTED
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-#else
-    // Without modal loops the framework keeps its dispatcher to itself; this is
-    // the same step its own dispatch loop repeats.
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-#endif
 }
 
 /** Clicks the way a user or an accessibility client would, through the message loop. */
@@ -719,7 +702,7 @@ TEST_F (SettingsPageTest, FollowsTheDesignAndShowsTheVersion)
     // Each line must fit the label unwrapped, or the two lines become three and get clipped.
     const auto textWidth = static_cast<float> (parts.version.getBorderSize().subtractedFrom (parts.version.getLocalBounds()).getWidth());
     for (const auto& line : lines)
-        EXPECT_LE (parts.version.getFont().getStringWidthFloat (line), textWidth) << line;
+        EXPECT_LE (Compat::stringWidth (parts.version.getFont(), line), textWidth) << line;
     EXPECT_TRUE (juce::String (MUREL_MAKER_URL).startsWith ("https://"));
 
     for (const auto mode : {DesignMode::Light, DesignMode::Dark, DesignMode::Light})

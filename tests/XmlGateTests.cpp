@@ -66,6 +66,38 @@ TEST (XmlGate, RefusesEveryHostileClass)
     EXPECT_FALSE (KelXmlGate::accepts (nullptr, 10));
 }
 
+TEST (XmlGate, Utf8IsCheckedStrictlyWhicheverFrameworkIsBuiltIn)
+{
+    // The framework's own checks differ: JUCE 8 passes a lead byte followed by
+    // anything (its string code then overruns), JUCE 7 overlong forms and
+    // surrogates. Nothing of that reaches either.
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e", true},
+        {"highest code point", "\xf4\x8f\xbf\xbf", true},
+        {"lead byte then ASCII", "a=\"\xc3\"", false},
+        {"three-byte lead then ASCII", "\xe2zz", false},
+        {"lead byte at the end", "abc\xc3", false},
+        {"truncated four bytes", "\xf0\x9d\x84", false},
+        {"overlong two bytes", "\xc0\xaf", false},
+        {"overlong three bytes", "\xe0\x80\xaf", false},
+        {"surrogate", "\xed\xa0\x80", false},
+        {"above the highest code point", "\xf4\x90\x80\x80", false},
+        {"lone continuation byte", "\x80", false},
+        {"five-byte lead", "\xf8\x88\x80\x80\x80", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (accepts ("<r>" + c.bytes + "</r>"), c.valid) << c.name;
+        EXPECT_EQ (accepts ("<r a=\"" + c.bytes + "\"/>"), c.valid) << c.name;
+    }
+}
+
 TEST (XmlGate, LimitsAreWhereTheySay)
 {
     KelXmlGate::Limits limits;

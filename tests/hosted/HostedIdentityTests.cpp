@@ -64,14 +64,18 @@ TEST_P (HostedIdentity, ParametersInOrderWithTheirNamesRangesAndDefaults)
         // VST3 keeps the plug-in's order; LV2 declares its parameters as an
         // unordered set, which JUCE's host lists in an order of its own.
         if (GetParam() == "VST3")
+        {
             EXPECT_EQ (parameters[index], found);
+        }
 
         EXPECT_EQ (parameter.getName (64), expected.name);
         EXPECT_TRUE (parameter.isAutomatable());
 
         // JUCE's LV2 host reads no units, and the bundle declares none.
         if (GetParam() == "VST3")
+        {
             EXPECT_EQ (parameter.getLabel(), expected.label);
+        }
 
         EXPECT_NEAR (parameter.getText (0.0f, 64).getFloatValue(), expected.start, 1.0e-4f);
         EXPECT_NEAR (parameter.getText (1.0f, 64).getFloatValue(), expected.end, 1.0e-4f);
