@@ -29,6 +29,14 @@ protected:
                        + "  <VALUE name=\"designModeGlobal\" val=\"" + design + "\"/>\n</PROPERTIES>\n");
     }
 
+    /** A file's bytes (the framework's MemoryBlock comparison passes null to memcmp when empty). */
+    static std::string bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+    }
+
     static std::map<juce::String, juce::String> storedValues()
     {
         std::map<juce::String, juce::String> values;
@@ -113,7 +121,6 @@ TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideB
         folder().createDirectory();
         ASSERT_TRUE (document.bytes.empty() ? settingsFile().create().wasOk()
                                             : settingsFile().replaceWithData (document.bytes.data(), document.bytes.size()));
-        const juce::MemoryBlock original (document.bytes.data(), document.bytes.size());
 
         {
             MurelAudioProcessor processor;
@@ -123,10 +130,8 @@ TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideB
         }
 
         // Opening and closing instances never rewrites it.
-        juce::MemoryBlock onDisk;
         EXPECT_TRUE (settingsFile().existsAsFile()) << document.name;
-        settingsFile().loadFileAsData (onDisk);
-        EXPECT_EQ (onDisk, original) << document.name;
+        EXPECT_EQ (bytesOf (settingsFile()), document.bytes) << document.name;
 
         // An explicit save writes a fresh file and keeps the damaged one beside it.
         MurelAudioProcessor processor;
@@ -134,10 +139,8 @@ TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideB
         processor.saveSetting ("designModeGlobal", "Dark");
         EXPECT_EQ (storedValues(), (std::map<juce::String, juce::String> { { "windowSizeGlobal", "300" }, { "designModeGlobal", "Dark" } })) << document.name;
 
-        juce::MemoryBlock keptBytes;
         EXPECT_TRUE (kept.existsAsFile()) << document.name;
-        kept.loadFileAsData (keptBytes);
-        EXPECT_EQ (keptBytes, original) << document.name;
+        EXPECT_EQ (bytesOf (kept), document.bytes) << document.name;
     }
 }
 
