@@ -49,13 +49,6 @@ KelSettingsStore::KelSettingsStore (const juce::File& userSettingsFile, const ju
         openUserFile();
 }
 
-KelSettingsStore::~KelSettingsStore()
-{
-    // The user's file refers to the all-users one as its fallback.
-    user.reset();
-    common.reset();
-}
-
 void KelSettingsStore::openUserFile()
 {
     user = std::make_unique<juce::PropertiesFile> (userFile, options());

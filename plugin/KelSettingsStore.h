@@ -26,8 +26,6 @@ public:
     /** Opens the given files instead, with the same options. */
     KelSettingsStore (const juce::File& userFile, const juce::File& commonFile);
 
-    ~KelSettingsStore();
-
     /** The stored text for a key (the user's file first, then the all-users
         file), or the default's text when neither holds it.
     */
@@ -38,13 +36,15 @@ public:
     */
     void save (const juce::String& key, const juce::var& value);
 
-    /** Where a damaged user file is kept by the first save. */
-    juce::File damagedFileKeptAs() const;
-
 private:
     void openUserFile();
 
+    /** Where a damaged user file is kept by the first save. */
+    juce::File damagedFileKeptAs() const;
+
     const juce::File userFile;
+    // The user's file refers to the all-users one as its fallback, so it is
+    // declared after it and destroyed first.
     std::unique_ptr<juce::PropertiesFile> common, user;
 
     JUCE_DECLARE_NON_COPYABLE (KelSettingsStore)
