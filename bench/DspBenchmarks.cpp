@@ -1,9 +1,9 @@
 #include "BenchRegistry.h"
 #include "BenchSignals.h"
 
-#include "KelNoiseGenerator.h"
-#include "KelSaturator.h"
-#include "PluginProcessor.h"
+#include "dsp/KelNoiseGenerator.h"
+#include "dsp/KelSaturator.h"
+#include "MurelAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,8 +55,7 @@ void processBlock (benchmark::State& state, bool dark)
     const auto numSamples = static_cast<int> (state.range (0));
 
     MurelAudioProcessor processor;
-    processor.designMode = dark ? DesignMode::Dark : DesignMode::Light;
-    processor.darkModeActive = dark;
+    processor.setDesignMode (dark ? DesignMode::Dark : DesignMode::Light);
     processor.prepareToPlay (sampleRate, numSamples);
 
     juce::AudioBuffer<float> buffer (2, numSamples);

@@ -1,9 +1,9 @@
 #include "BenchRegistry.h"
 
-#include "KelMotorPanel.h"
-#include "KelVerticalMeter.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "gui/KelMotorPanel.h"
+#include "gui/KelVerticalMeter.h"
+#include "gui/MurelAudioProcessorEditor.h"
+#include "MurelAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +30,7 @@ struct OpenEditor
 {
     OpenEditor (int width, DesignMode design)
     {
-        processor.designMode = design;
-        processor.darkModeActive = design == DesignMode::Dark;
+        processor.setDesignMode (design);
         processor.windowWidth = width;
         editor.reset (processor.createEditor());
         editor->setSize (width, 3 * width);

@@ -65,10 +65,10 @@ TEST (BadAudio, FaultyBlocksLeaveNoTraceInLaterOutput)
             EXPECT_GT (lastPeak, 0.2f) << "the gate still passes a steady tone";
             EXPECT_LT (lastPeak, 1.0f);
 
-            for (const auto value : { processor.displayLevelLeft.load(), processor.displayLevelRight.load() })
+            for (const auto value : { processor.meters.level[0].load(), processor.meters.level[1].load() })
                 EXPECT_TRUE (std::isfinite (value) && value >= -60.0f);
 
-            for (const auto value : { processor.displayCutoffLeft.load(), processor.displayCutoffRight.load() })
+            for (const auto value : { processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load() })
                 EXPECT_TRUE (value >= 20.0f && value <= 20000.0f) << value;
         }
     }
@@ -100,7 +100,7 @@ TEST (BadAudio, SoakWithRandomAutomationDesignTogglesAndBlockSizesStaysBounded)
             parameter->setValueNotifyingHost (random.nextFloat());
 
         if (random.nextInt (200) == 0)
-            setDark (processor, ! processor.darkModeActive.load());
+            setDark (processor, ! processor.isDarkModeActive());
 
         const auto kind = (blocks / 50) % 4;
         for (int c = 0; c < 2; ++c)
@@ -116,7 +116,7 @@ TEST (BadAudio, SoakWithRandomAutomationDesignTogglesAndBlockSizesStaysBounded)
             }
         }
 
-        const auto dark = processor.darkModeActive.load();
+        const auto dark = processor.isDarkModeActive();
         processor.processBlock (buffer, midi);
 
         const auto bound = dark ? 1.0f : 8.0f;
@@ -127,9 +127,9 @@ TEST (BadAudio, SoakWithRandomAutomationDesignTogglesAndBlockSizesStaysBounded)
                 ASSERT_TRUE (std::isfinite (data[i]) && std::abs (data[i]) <= bound) << "block " << blocks << " sample " << i << " = " << data[i];
         }
 
-        for (const auto value : { processor.displayLevelLeft.load(), processor.displayLevelRight.load() })
+        for (const auto value : { processor.meters.level[0].load(), processor.meters.level[1].load() })
             ASSERT_TRUE (value >= -60.0f && value <= 0.01f) << value;
-        for (const auto value : { processor.displayCutoffLeft.load(), processor.displayCutoffRight.load() })
+        for (const auto value : { processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load() })
             ASSERT_TRUE (value >= 20.0f && value <= 20000.0f) << value;
 
         done += size;

@@ -53,8 +53,8 @@ TEST (Concurrency, AudioThreadRendersWhileTheMessageThreadChangesEverything)
             processor.setStateInformation (state.getData(), (int) state.getSize());
 
         (void) processor.getTailLengthSeconds();
-        (void) processor.displayLevelLeft.load (std::memory_order_relaxed);
-        (void) processor.displayCutoffRight.load (std::memory_order_relaxed);
+        (void) processor.meters.level[0].load (std::memory_order_relaxed);
+        (void) processor.meters.cutoff[1].load (std::memory_order_relaxed);
         std::this_thread::yield();
     }
 

@@ -1,4 +1,4 @@
-#include "KelVerticalMeter.h"
+#include "gui/KelVerticalMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-#include "KelLookAndFeel.h"
-#include "PluginEditor.h"
+#include "gui/KelLookAndFeel.h"
+#include "gui/MurelAudioProcessorEditor.h"
 #include "TestHelpers.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <limits>
@@ -15,11 +16,7 @@ namespace
 const auto lightFill = juce::Colour (0xffedeade);
 const auto darkFill = juce::Colour (0xff111111);
 
-/** Runs the message loop for a while, as a host's message thread would. */
-void pump (int milliseconds = 50)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using TestSupport::pump;
 
 /** Clicks the way a user or an accessibility client would, through the message loop. */
 void click (juce::Button& button)
@@ -343,8 +340,8 @@ TEST_F (EditorTest, DesignButtonSwitchesLookAndSoundAndBackAgain)
     const auto expectDesign = [&] (DesignMode mode)
     {
         const auto dark = mode == DesignMode::Dark;
-        EXPECT_EQ (processor.designMode, mode);
-        EXPECT_EQ (processor.darkModeActive.load(), dark);
+        EXPECT_EQ (processor.getDesignMode(), mode);
+        EXPECT_EQ (processor.isDarkModeActive(), dark);
         EXPECT_EQ (lookAndFeel.currentDesignMode, dark ? 1 : 0);
         EXPECT_EQ (view->design.getBounds(), dark ? juce::Rectangle<int> (270, 70, 60, 60) : juce::Rectangle<int> (290, 90, 20, 20));
         EXPECT_TRUE (shows (view->design, *designIconFor (mode)));
@@ -406,8 +403,8 @@ TEST_F (EditorTest, LogoDoesNothing)
     pump (100);
 
     EXPECT_EQ (view->tabs.getCurrentTabIndex(), 0);
-    EXPECT_EQ (processor.designMode, DesignMode::Dark);
-    EXPECT_TRUE (processor.darkModeActive.load());
+    EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
+    EXPECT_TRUE (processor.isDarkModeActive());
     EXPECT_EQ (editor->getWidth(), 200);
     EXPECT_FALSE (settingsFile().exists());
 }
@@ -422,7 +419,7 @@ TEST_F (EditorTest, ReopeningRestoresWidthAndDesignOnTheMotorPage)
     view.reset();
     editor.reset();
     EXPECT_EQ (processor.windowWidth, 300);
-    EXPECT_EQ (processor.designMode, DesignMode::Dark);
+    EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
 
     editor = openEditor (processor);
     view = std::make_unique<EditorView> (*editor);
@@ -445,10 +442,10 @@ TEST_F (EditorTest, DrawsMetersMarkerAndBackgroundWhereTheyBelongInBothDesigns)
 
         // Published by the audio thread; the page's timer carries them to the meters.
         EXPECT_EQ (view->motorPage.getTimerInterval(), 41);
-        processor.displayLevelLeft = -27.0f;
-        processor.displayCutoffLeft = 2000.0f;
-        processor.displayLevelRight = 0.0f;
-        processor.displayCutoffRight = 20000.0f;
+        processor.meters.level[0] = -27.0f;
+        processor.meters.cutoff[0] = 2000.0f;
+        processor.meters.level[1] = 0.0f;
+        processor.meters.cutoff[1] = 20000.0f;
         pump (150);
 
         const auto image = view->snapshot();
@@ -530,7 +527,7 @@ TEST_F (EditorTest, OpeningAndClosingWhileTheAudioThreadRunsIsSafe)
     audio.join();
 
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (processor.darkModeActive.load(), processor.designMode == DesignMode::Dark);
+    EXPECT_EQ (processor.isDarkModeActive(), processor.getDesignMode() == DesignMode::Dark);
 }
 
 //==============================================================================
@@ -584,7 +581,7 @@ protected:
 
 TEST_F (SettingsPageTest, LaysOutOnTheReferenceGrid)
 {
-    KelSettingsPanel page (processor, processor.designMode);
+    KelSettingsPanel page (processor, processor.getDesignMode());
     const auto parts = partsOf (page);
 
     page.setSize (300, 900);
@@ -629,7 +626,7 @@ TEST_F (SettingsPageTest, ShowsTheStoredPreferences)
             writeSettings (row.width, row.design);
 
         MurelAudioProcessor fresh;
-        KelSettingsPanel page (fresh, fresh.designMode);
+        KelSettingsPanel page (fresh, fresh.getDesignMode());
         const auto parts = partsOf (page);
         const auto label = ::testing::Message() << (row.width != nullptr ? row.width : "none") << " " << (row.design != nullptr ? row.design : "none");
 
@@ -639,7 +636,7 @@ TEST_F (SettingsPageTest, ShowsTheStoredPreferences)
 
     // The default width sits at the middle of the track.
     settingsFolder().deleteRecursively();
-    KelSettingsPanel page (processor, processor.designMode);
+    KelSettingsPanel page (processor, processor.getDesignMode());
     EXPECT_NEAR (partsOf (page).windowSize.valueToProportionOfLength (200.0), 0.5, 1.0e-9);
 }
 
@@ -667,8 +664,8 @@ TEST_F (SettingsPageTest, SaveWritesBothPreferencesAndResetWritesNothing)
 
     // The open window keeps its own size and design.
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 200, 600));
-    EXPECT_EQ (processor.designMode, DesignMode::Light);
-    EXPECT_FALSE (processor.darkModeActive.load());
+    EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
+    EXPECT_FALSE (processor.isDarkModeActive());
 
     click (parts.reset);
     click (parts.save);
@@ -682,7 +679,7 @@ TEST_F (SettingsPageTest, SaveWritesBothPreferencesAndResetWritesNothing)
     click (parts.save);
     MurelAudioProcessor next;
     EXPECT_EQ (next.windowWidth, 420);
-    EXPECT_EQ (next.designMode, DesignMode::Dark);
+    EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 }
 
 TEST_F (SettingsPageTest, FollowsTheDesignAndShowsTheVersion)
@@ -707,7 +704,7 @@ TEST_F (SettingsPageTest, FollowsTheDesignAndShowsTheVersion)
 
     for (const auto mode : {DesignMode::Light, DesignMode::Dark, DesignMode::Light})
     {
-        if (processor.designMode != mode)
+        if (processor.getDesignMode() != mode)
             click (view->design);
 
         EXPECT_TRUE (shows (parts.maker, *cup (mode)));

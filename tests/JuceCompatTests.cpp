@@ -39,7 +39,7 @@ TEST (FrameworkDifferences, MalformedUtf8InAStateBlobIsRejectedWithoutHarm)
         processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 
         EXPECT_EQ (saveState (processor), before);
-        EXPECT_EQ (processor.designMode, DesignMode::Light);
+        EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
     }
 }
 

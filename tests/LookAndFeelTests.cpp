@@ -1,4 +1,4 @@
-#include "KelLookAndFeel.h"
+#include "gui/KelLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "dsp/KelNoiseGenerator.h"
 
 using namespace TestHelpers;
 
@@ -73,8 +74,8 @@ TEST (ProcessorShell, FreshInstanceStartsAtDefaultsAndTailFollowsDissolve)
 {
     MurelAudioProcessor processor;
     EXPECT_EQ (processor.windowWidth, 200);
-    EXPECT_EQ (processor.designMode, DesignMode::Light);
-    EXPECT_FALSE (processor.darkModeActive.load());
+    EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
+    EXPECT_FALSE (processor.isDarkModeActive());
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.5);
 
     setParameter (processor, "dissolve", 5.0f);
@@ -138,9 +139,9 @@ TEST (GateSignalPath, MaxCutoffFollowsTheSampleRate)
     {
         MurelAudioProcessor processor;
         processor.prepareToPlay (rate, 512);
-        EXPECT_FLOAT_EQ (processor.displayCutoffLeft.load(), expected) << rate;
-        EXPECT_FLOAT_EQ (processor.displayCutoffRight.load(), expected) << rate;
-        EXPECT_FLOAT_EQ (processor.displayLevelLeft.load(), -60.0f);
+        EXPECT_FLOAT_EQ (processor.meters.cutoff[0].load(), expected) << rate;
+        EXPECT_FLOAT_EQ (processor.meters.cutoff[1].load(), expected) << rate;
+        EXPECT_FLOAT_EQ (processor.meters.level[0].load(), -60.0f);
     }
 }
 
@@ -163,7 +164,7 @@ TEST (GateSignalPath, CutoffCurveMapsLevelThroughThresholdAndExponent)
     };
 
     for (const auto& row : rows)
-        EXPECT_NEAR (MurelAudioProcessor::cutoffForLevel (row.level, row.frontier, row.deviance, 20000.0f), row.expected, 0.01f)
+        EXPECT_NEAR (KelGateChannel::cutoffForLevel (row.level, row.frontier, row.deviance, 20000.0f), row.expected, 0.01f)
             << row.level << " dB, frontier " << row.frontier << ", deviance " << row.deviance;
 }
 
@@ -198,7 +199,8 @@ TEST (LevelMetering, MeasuresRmsInDecibelsFlooredAtMinusSixty)
 
     for (auto& row : rows)
     {
-        const auto m = MurelAudioProcessor::measureLevel (row.buffer, row.channel);
+        const auto* samples = row.channel < row.buffer.getNumChannels() ? row.buffer.getReadPointer (row.channel) : nullptr;
+        const auto m = KelGateChannel::measure (samples, row.buffer.getNumSamples());
         EXPECT_NEAR (m.level, row.expected, 1.0e-3f) << row.what;
         EXPECT_EQ (m.finite, row.finite) << row.what;
     }
@@ -209,8 +211,8 @@ TEST (LevelMetering, DenormalInputMeasuresAsSilence)
     MurelAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     processConstant (processor, 2, 512, 1, 1.0e-39f);
-    EXPECT_FLOAT_EQ (processor.displayLevelLeft.load(), -60.0f);
-    EXPECT_FLOAT_EQ (processor.displayLevelRight.load(), -60.0f);
+    EXPECT_FLOAT_EQ (processor.meters.level[0].load(), -60.0f);
+    EXPECT_FLOAT_EQ (processor.meters.level[1].load(), -60.0f);
 }
 
 TEST (GateSignalPath, SilenceClosesTheGateLinearlyToTwentyHertzInAQuarterSecond)
@@ -225,26 +227,25 @@ TEST (GateSignalPath, SilenceClosesTheGateLinearlyToTwentyHertzInAQuarterSecond)
         process (processor, buffer);
 
         const auto expected = block >= 25 ? 20.0f : 20000.0f + step * 480.0f * (float) block;
-        ASSERT_NEAR (processor.displayCutoffLeft.load(), expected, 0.05f) << "block " << block;
-        ASSERT_NEAR (processor.displayCutoffRight.load(), expected, 0.05f) << "block " << block;
-        ASSERT_FLOAT_EQ (processor.displayLevelLeft.load(), -60.0f);
+        ASSERT_NEAR (processor.meters.cutoff[0].load(), expected, 0.05f) << "block " << block;
+        ASSERT_NEAR (processor.meters.cutoff[1].load(), expected, 0.05f) << "block " << block;
+        ASSERT_FLOAT_EQ (processor.meters.level[0].load(), -60.0f);
         ASSERT_EQ (peak (buffer), 0.0f);
     }
 
-    EXPECT_EQ (processor.displayCutoffLeft.load(), 20.0f) << "lands exactly on 20 Hz";
+    EXPECT_EQ (processor.meters.cutoff[0].load(), 20.0f) << "lands exactly on 20 Hz";
 }
 
 TEST (GateSignalPath, SteadyInputSetsTheCurveTarget)
 {
     for (const auto& [deviance, expected] : { std::pair { 1.0f, 10010.0f }, std::pair { 2.0f, 5015.0f } })
     {
-        MurelAudioProcessor processor;
-        MurelProcessorTestAccess access (processor);
-        setParameter (processor, "deviance", deviance);
-        processor.prepareToPlay (48000.0, 512);
-        processConstant (processor, 2, 512, 4, gainForDb (-30.0f));
-        EXPECT_NEAR (access.cutoffLeft().getTargetValue(), expected, 0.1f) << deviance;
-        EXPECT_NEAR (access.cutoffRight().getTargetValue(), expected, 0.1f) << deviance;
+        GateRig rig;
+        rig.parameters.deviance = deviance;
+        rig.prepare (48000.0);
+        rig.processConstant (2, 512, 4, gainForDb (-30.0f));
+        EXPECT_NEAR (rig.channel (0).getCutoffGlide().getTargetValue(), expected, 0.1f) << deviance;
+        EXPECT_NEAR (rig.channel (1).getCutoffGlide().getTargetValue(), expected, 0.1f) << deviance;
     }
 }
 
@@ -254,8 +255,8 @@ TEST (GateSignalPath, FrontierAtMinimumKeepsTheGateOpen)
     setParameter (processor, "frontier", -60.0f);
     processor.prepareToPlay (48000.0, 512);
     processConstant (processor, 2, 512, 50, 0.0f);
-    EXPECT_EQ (processor.displayCutoffLeft.load(), 20000.0f);
-    EXPECT_EQ (processor.displayCutoffRight.load(), 20000.0f);
+    EXPECT_EQ (processor.meters.cutoff[0].load(), 20000.0f);
+    EXPECT_EQ (processor.meters.cutoff[1].load(), 20000.0f);
 }
 
 TEST (GateSignalPath, LightOutputAboveFullScalePassesUnclipped)
@@ -281,12 +282,12 @@ TEST (LevelMetering, RisesAtOnceAndFallsLinearlyOverDissolve)
     processor.prepareToPlay (48000.0, 480);
 
     processConstant (processor, 2, 480, 1, gainForDb (-12.0f));
-    const auto loud = processor.displayLevelLeft.load();
+    const auto loud = processor.meters.level[0].load();
     EXPECT_NEAR (loud, -12.0f, 1.0e-3f) << "rises within the same block";
 
     // The first silent block only starts the fall.
     processConstant (processor, 2, 480, 1, 0.0f);
-    EXPECT_FLOAT_EQ (processor.displayLevelLeft.load(), loud);
+    EXPECT_FLOAT_EQ (processor.meters.level[0].load(), loud);
 
     const auto perBlock = (-60.0f - loud) / 48000.0f * 480.0f;
 
@@ -294,11 +295,11 @@ TEST (LevelMetering, RisesAtOnceAndFallsLinearlyOverDissolve)
     {
         processConstant (processor, 2, 480, 1, 0.0f);
         const auto expected = block == 100 ? -60.0f : loud + perBlock * (float) block;
-        ASSERT_NEAR (processor.displayLevelLeft.load(), expected, 2.0e-3f) << "block " << block;
-        ASSERT_EQ (processor.displayLevelRight.load(), processor.displayLevelLeft.load());
+        ASSERT_NEAR (processor.meters.level[0].load(), expected, 2.0e-3f) << "block " << block;
+        ASSERT_EQ (processor.meters.level[1].load(), processor.meters.level[0].load());
     }
 
-    EXPECT_EQ (processor.displayLevelLeft.load(), -60.0f) << "rests exactly at -60";
+    EXPECT_EQ (processor.meters.level[0].load(), -60.0f) << "rests exactly at -60";
 }
 
 TEST (LevelMetering, RepeatedLowerLevelDoesNotRestartTheFall)
@@ -308,13 +309,13 @@ TEST (LevelMetering, RepeatedLowerLevelDoesNotRestartTheFall)
     processor.prepareToPlay (48000.0, 480);
 
     processConstant (processor, 1, 480, 1, gainForDb (-12.0f));
-    const auto loud = processor.displayLevelLeft.load();
+    const auto loud = processor.meters.level[0].load();
     processConstant (processor, 1, 480, 1, gainForDb (-30.0f));
-    const auto quiet = MurelAudioProcessor::measureLevel (constant (1, 480, gainForDb (-30.0f)), 0).level;
+    const auto quiet = KelGateChannel::measure (constant (1, 480, gainForDb (-30.0f)).getReadPointer (0), 480).level;
     processConstant (processor, 1, 480, 2, gainForDb (-30.0f));
 
     const auto continued = loud + 2.0f * 480.0f * (quiet - loud) / 48000.0f;
-    EXPECT_NEAR (processor.displayLevelLeft.load(), continued, 2.0e-4f);
+    EXPECT_NEAR (processor.meters.level[0].load(), continued, 2.0e-4f);
 }
 
 TEST (LevelMetering, ChangingDissolveRetimesTheFall)
@@ -325,17 +326,17 @@ TEST (LevelMetering, ChangingDissolveRetimesTheFall)
 
     processConstant (processor, 2, 480, 1, gainForDb (-12.0f));
     processConstant (processor, 2, 480, 5, 0.0f);
-    ASSERT_GT (processor.displayLevelLeft.load(), -20.0f) << "fall in progress";
+    ASSERT_GT (processor.meters.level[0].load(), -20.0f) << "fall in progress";
 
     setParameter (processor, "dissolve", 2.0f);
     processConstant (processor, 2, 480, 1, 0.0f);
-    EXPECT_EQ (processor.displayLevelLeft.load(), -60.0f) << "jumps to the fall's target";
+    EXPECT_EQ (processor.meters.level[0].load(), -60.0f) << "jumps to the fall's target";
 
     // Later falls take 96000 samples.
     processConstant (processor, 2, 480, 1, gainForDb (-12.0f));
-    const auto loud = processor.displayLevelLeft.load();
+    const auto loud = processor.meters.level[0].load();
     processConstant (processor, 2, 480, 2, 0.0f);
-    EXPECT_NEAR (processor.displayLevelLeft.load(), loud + (-60.0f - loud) * 480.0f / 96000.0f, 1.0e-3f);
+    EXPECT_NEAR (processor.meters.level[0].load(), loud + (-60.0f - loud) * 480.0f / 96000.0f, 1.0e-3f);
 }
 
 TEST (LevelMetering, FallLengthIsDissolveTimesSampleRate)
@@ -344,18 +345,17 @@ TEST (LevelMetering, FallLengthIsDissolveTimesSampleRate)
 
     for (const auto& [rate, dissolve, samples] : rows)
     {
-        MurelAudioProcessor processor;
-        MurelProcessorTestAccess access (processor);
-        setParameter (processor, "dissolve", dissolve);
-        processor.prepareToPlay (rate, 512);
+        KelGateChannel channel;
+        channel.prepare (rate, dissolve, 20000.0f);
 
         // Start a fall of 60 dB and count how many samples it takes.
-        access.levelLeft().setCurrentAndTargetValue (0.0f);
-        access.levelLeft().setTargetValue (-60.0f);
-        access.levelLeft().skip (samples - 1);
-        EXPECT_TRUE (access.levelLeft().isSmoothing()) << rate << " " << dissolve;
-        access.levelLeft().skip (1);
-        EXPECT_FALSE (access.levelLeft().isSmoothing()) << rate << " " << dissolve;
+        channel.follow (0.0f, 1);
+        channel.follow (-60.0f, 0);
+        auto follower = channel.getLevelFollower();
+        follower.skip (samples - 1);
+        EXPECT_TRUE (follower.isSmoothing()) << rate << " " << dissolve;
+        follower.skip (1);
+        EXPECT_FALSE (follower.isSmoothing()) << rate << " " << dissolve;
     }
 }
 
@@ -366,44 +366,42 @@ TEST (GateSignalPath, BlockSizesOnlyCountTheirOwnSamples)
     processor.prepareToPlay (48000.0, 64);
     const auto step = (20.0f - 20000.0f) / 12000.0f;
 
-    const auto before = processor.displayCutoffLeft.load();
+    const auto before = processor.meters.cutoff[0].load();
     juce::AudioBuffer<float> empty (2, 0);
     process (processor, empty);
-    EXPECT_EQ (processor.displayCutoffLeft.load(), before) << "an empty block changes nothing";
+    EXPECT_EQ (processor.meters.cutoff[0].load(), before) << "an empty block changes nothing";
 
     processConstant (processor, 2, 1, 1, 0.0f);
-    EXPECT_NEAR (processor.displayCutoffLeft.load(), 20000.0f + step, 1.0e-3f) << "one sample advances one step";
+    EXPECT_NEAR (processor.meters.cutoff[0].load(), 20000.0f + step, 1.0e-3f) << "one sample advances one step";
 
     processConstant (processor, 2, 4096, 1, 0.0f);
-    EXPECT_NEAR (processor.displayCutoffLeft.load(), 20000.0f + step * 4097.0f, 0.05f) << "longer than the prepared size";
+    EXPECT_NEAR (processor.meters.cutoff[0].load(), 20000.0f + step * 4097.0f, 0.05f) << "longer than the prepared size";
 }
 
 TEST (GateSignalPath, OneChannelBufferLeavesTheRightPathAlone)
 {
-    MurelAudioProcessor processor;
-    MurelProcessorTestAccess access (processor);
-    processor.prepareToPlay (48000.0, 512);
+    GateRig rig;
+    rig.prepare (48000.0);
 
     for (int block = 0; block < 20; ++block)
     {
-        processConstant (processor, 1, 512, 1, block < 10 ? gainForDb (-20.0f) : 0.0f);
-        ASSERT_EQ (processor.displayLevelRight.load(), processor.displayLevelLeft.load());
-        ASSERT_EQ (processor.displayCutoffRight.load(), processor.displayCutoffLeft.load());
+        rig.processConstant (1, 512, 1, block < 10 ? gainForDb (-20.0f) : 0.0f);
+        ASSERT_EQ (rig.meters().level[1].load(), rig.meters().level[0].load());
+        ASSERT_EQ (rig.meters().cutoff[1].load(), rig.meters().cutoff[0].load());
     }
 
-    EXPECT_LT (processor.displayCutoffLeft.load(), 20000.0f);
-    EXPECT_EQ (access.cutoffRight().getCurrentValue(), 20000.0f);
-    EXPECT_FALSE (access.cutoffRight().isSmoothing());
-    EXPECT_EQ (access.levelRight().getCurrentValue(), -60.0f);
+    EXPECT_LT (rig.meters().cutoff[0].load(), 20000.0f);
+    EXPECT_EQ (rig.channel (1).getCutoffGlide().getCurrentValue(), 20000.0f);
+    EXPECT_FALSE (rig.channel (1).getCutoffGlide().isSmoothing());
+    EXPECT_EQ (rig.channel (1).getLevel(), -60.0f);
 }
 
 //==============================================================================
 TEST (DarkCharacter, SilenceGivesTheNoiseBedThroughTanhAndDriftStaysInRange)
 {
-    MurelAudioProcessor processor;
-    MurelProcessorTestAccess access (processor);
-    setDark (processor, true);
-    processor.prepareToPlay (48000.0, 480);
+    GateRig rig;
+    rig.parameters.dark = true;
+    rig.prepare (48000.0);
 
     KelNoiseGenerator reference;
     juce::dsp::ProcessSpec spec { 48000.0, 480, 2 };
@@ -413,7 +411,7 @@ TEST (DarkCharacter, SilenceGivesTheNoiseBedThroughTanhAndDriftStaysInRange)
     for (int block = 0; block < 200; ++block)
     {
         auto buffer = constant (2, 480, 0.0f);
-        process (processor, buffer);
+        rig.process (buffer);
 
         auto expected = constant (2, 480, 0.0f);
         juce::dsp::AudioBlock<float> expectedBlock (expected);
@@ -423,16 +421,16 @@ TEST (DarkCharacter, SilenceGivesTheNoiseBedThroughTanhAndDriftStaysInRange)
             for (int i = 0; i < 480; ++i)
                 ASSERT_EQ (buffer.getSample (c, i), std::tanh (expected.getSample (c, i))) << block << " " << c << " " << i;
 
-        const auto maxCutoff = access.maxCutoff();
-        const auto left = juce::jlimit (20.0f, maxCutoff, access.cutoffLeft().getCurrentValue() + access.driftLeft().getCurrentValue());
-        const auto right = juce::jlimit (20.0f, maxCutoff, access.cutoffRight().getCurrentValue() + access.driftRight().getCurrentValue());
-        ASSERT_EQ (processor.displayCutoffLeft.load(), left);
-        ASSERT_EQ (processor.displayCutoffRight.load(), right);
-        ASSERT_LE (std::abs (access.driftLeft().getCurrentValue()), 50.0f);
-        ASSERT_LE (std::abs (access.driftRight().getCurrentValue()), 50.0f);
+        const auto maxCutoff = rig.channel (0).getMaxCutoff();
+        const auto drifted = [&] (int c)
+        { return juce::jlimit (20.0f, maxCutoff, rig.channel (c).getCutoffGlide().getCurrentValue() + rig.channel (c).getDriftWander().getCurrentValue()); };
+        ASSERT_EQ (rig.meters().cutoff[0].load(), drifted (0));
+        ASSERT_EQ (rig.meters().cutoff[1].load(), drifted (1));
+        ASSERT_LE (std::abs (rig.channel (0).getDriftWander().getCurrentValue()), 50.0f);
+        ASSERT_LE (std::abs (rig.channel (1).getDriftWander().getCurrentValue()), 50.0f);
     }
 
-    EXPECT_NE (access.driftLeft().getTargetValue(), access.driftRight().getTargetValue()) << "channels wander independently";
+    EXPECT_NE (rig.channel (0).getDriftWander().getTargetValue(), rig.channel (1).getDriftWander().getTargetValue()) << "channels wander independently";
 }
 
 TEST (DarkCharacter, OutputNeverExceedsFullScale)
@@ -452,46 +450,46 @@ TEST (DarkCharacter, OutputNeverExceedsFullScale)
 
 TEST (DarkCharacter, OneChannelBufferDriftsChannelZeroOnly)
 {
-    MurelAudioProcessor processor;
-    MurelProcessorTestAccess access (processor);
-    setDark (processor, true);
-    processor.prepareToPlay (48000.0, 512);
+    GateRig rig;
+    rig.parameters.dark = true;
+    rig.prepare (48000.0);
+    const auto& left = rig.channel (0);
 
     for (int block = 0; block < 50; ++block)
     {
-        processConstant (processor, 1, 512, 1, gainForDb (-20.0f));
-        ASSERT_EQ (processor.displayCutoffRight.load(), access.cutoffLeft().getCurrentValue()) << "right shows the undrifted cutoff";
-        ASSERT_EQ (processor.displayCutoffLeft.load(),
-                   juce::jlimit (20.0f, access.maxCutoff(), access.cutoffLeft().getCurrentValue() + access.driftLeft().getCurrentValue()));
+        rig.processConstant (1, 512, 1, gainForDb (-20.0f));
+        ASSERT_EQ (rig.meters().cutoff[1].load(), left.getCutoffGlide().getCurrentValue()) << "right shows the undrifted cutoff";
+        ASSERT_EQ (rig.meters().cutoff[0].load(),
+                   juce::jlimit (20.0f, left.getMaxCutoff(), left.getCutoffGlide().getCurrentValue() + left.getDriftWander().getCurrentValue()));
     }
 
-    EXPECT_TRUE (access.driftLeft().isSmoothing());
-    EXPECT_EQ (access.driftRight().getCurrentValue(), 0.0f);
-    EXPECT_FALSE (access.driftRight().isSmoothing());
+    EXPECT_TRUE (left.getDriftWander().isSmoothing());
+    EXPECT_EQ (rig.channel (1).getDriftWander().getCurrentValue(), 0.0f);
+    EXPECT_FALSE (rig.channel (1).getDriftWander().isSmoothing());
 }
 
 TEST (DarkCharacter, ToggleFreezesAndResumesDriftAndNoise)
 {
-    MurelAudioProcessor processor;
-    MurelProcessorTestAccess access (processor);
-    setDark (processor, true);
-    processor.prepareToPlay (48000.0, 480);
-    processConstant (processor, 2, 480, 20, 0.0f);
+    GateRig rig;
+    rig.parameters.dark = true;
+    rig.prepare (48000.0);
+    rig.processConstant (2, 480, 20, 0.0f);
+    const auto& wander = rig.channel (0).getDriftWander();
 
-    const auto drift = access.driftLeft().getCurrentValue();
-    const auto target = access.driftLeft().getTargetValue();
+    const auto drift = wander.getCurrentValue();
+    const auto target = wander.getTargetValue();
     ASSERT_NE (drift, 0.0f);
 
-    setDark (processor, false);
-    processConstant (processor, 2, 480, 20, 0.0f);
-    EXPECT_EQ (access.driftLeft().getCurrentValue(), drift);
-    EXPECT_EQ (access.driftLeft().getTargetValue(), target);
+    rig.parameters.dark = false;
+    rig.processConstant (2, 480, 20, 0.0f);
+    EXPECT_EQ (wander.getCurrentValue(), drift);
+    EXPECT_EQ (wander.getTargetValue(), target);
 
-    setDark (processor, true);
+    rig.parameters.dark = true;
     auto buffer = constant (2, 480, 0.0f);
-    process (processor, buffer);
+    rig.process (buffer);
     const auto legStep = target == drift ? 0.0f : (target - drift) / (float) (240000 - 20 * 480) * 480.0f;
-    EXPECT_NEAR (access.driftLeft().getCurrentValue(), drift + legStep, 1.0e-3f) << "continues the same leg";
+    EXPECT_NEAR (wander.getCurrentValue(), drift + legStep, 1.0e-3f) << "continues the same leg";
 
     // Silence in, so the output is the noise continuing its sequence: this is the
     // 21st dark block of noise, not the first one again.
@@ -539,8 +537,8 @@ TEST (Robustness, NonFiniteInputDoesNotOutliveItsBlock)
             process (clean, reference);
 
             ASSERT_TRUE (allFinite (input)) << "block " << block;
-            ASSERT_TRUE (std::isfinite (faulty.displayLevelLeft.load()));
-            ASSERT_TRUE (std::isfinite (faulty.displayCutoffRight.load()));
+            ASSERT_TRUE (std::isfinite (faulty.meters.level[0].load()));
+            ASSERT_TRUE (std::isfinite (faulty.meters.cutoff[1].load()));
 
             // Light output is exactly what a silent block in its place would have left.
             if (! dark)
@@ -562,10 +560,10 @@ TEST (Robustness, HugeFiniteInputAndChannelLessBuffersAreSafe)
     auto buffer = constant (2, 512, 0.25f);
     process (processor, buffer);
     EXPECT_TRUE (allFinite (buffer));
-    EXPECT_TRUE (std::isfinite (processor.displayLevelLeft.load()));
+    EXPECT_TRUE (std::isfinite (processor.meters.level[0].load()));
 
-    const auto level = processor.displayLevelLeft.load();
+    const auto level = processor.meters.level[0].load();
     juce::AudioBuffer<float> noChannels (0, 512);
     process (processor, noChannels);
-    EXPECT_EQ (processor.displayLevelLeft.load(), level);
+    EXPECT_EQ (processor.meters.level[0].load(), level);
 }

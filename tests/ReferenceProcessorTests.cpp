@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "state/KelParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +8,9 @@
 #include <limits>
 #include <string>
 
-// The processor's audio path is tuned for speed (fused loops, cached per-block
+// The gate's audio path is tuned for speed (fused loops, cached per-block
 // values, a batched noise engine). This file keeps a plain implementation of
-// the same steps, written the obvious way, and requires the tuned one to
+// the same steps, written the obvious way, and requires the tuned gate to
 // produce exactly the same bits, block after block.
 namespace
 {
@@ -337,38 +338,34 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
     constexpr juce::int64 driftSeed = 0x5eed;
     static constexpr int blockSizes[] = {0, 1, 7, 32, 64, 100, 256, 480, 512, 1024, 4096};
 
-    MurelAudioProcessor processor;
-    MurelProcessorTestAccess access (processor);
-    access.seedDrift (driftSeed);
+    // The processor hands the gate its parameters' values as they are; the
+    // parameters' snapping to their interval is the framework's.
+    KelGateMeters meters;
+    KelGate gate (meters, driftSeed);
     ReferenceGate reference (referenceDriftSeed);
 
     juce::Random random (scenario.channels * 1000 + static_cast<int> (scenario.design));
     TestSignal signal (static_cast<int> (scenario.sampleRate));
+    const auto snapped = [] (const KelParameters::Spec& spec, float value) { return spec.range().snapToLegalValue (value); };
     Parameters parameters;
-    parameters.frontier = TestHelpers::setParameter (processor, "frontier", 0.0f);
-    parameters.deviance = TestHelpers::setParameter (processor, "deviance", 1.0f);
-    parameters.dissolve = TestHelpers::setParameter (processor, "dissolve", 0.5f);
 
     auto dark = scenario.design == Design::dark;
-    TestHelpers::setDark (processor, dark);
-    processor.prepareToPlay (scenario.sampleRate, 512);
+    gate.prepare (scenario.sampleRate, parameters.dissolve);
     reference.prepare (scenario.sampleRate, parameters.dissolve);
 
     juce::AudioBuffer<float> input, expected, actual;
-    juce::MidiBuffer midi;
 
     for (int blockIndex = 0; blockIndex < numBlocks; ++blockIndex)
     {
         if (scenario.secondSampleRate > 0.0 && blockIndex == numBlocks / 2)
         {
-            processor.prepareToPlay (scenario.secondSampleRate, 256);
+            gate.prepare (scenario.secondSampleRate, parameters.dissolve);
             reference.prepare (scenario.secondSampleRate, parameters.dissolve);
         }
 
         if (scenario.design == Design::toggling && blockIndex % 41 == 40)
         {
             dark = ! dark;
-            TestHelpers::setDark (processor, dark);
         }
 
         // Now and then a host moves a knob; the same snapped value goes to both.
@@ -377,13 +374,13 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
             switch (random.nextInt (3))
             {
                 case 0:
-                    parameters.frontier = TestHelpers::setParameter (processor, "frontier", -60.0f + 66.0f * random.nextFloat());
+                    parameters.frontier = snapped (KelParameters::frontier, -60.0f + 66.0f * random.nextFloat());
                     break;
                 case 1:
-                    parameters.deviance = TestHelpers::setParameter (processor, "deviance", 1.0f + 15.0f * random.nextFloat());
+                    parameters.deviance = snapped (KelParameters::deviance, 1.0f + 15.0f * random.nextFloat());
                     break;
                 default:
-                    parameters.dissolve = TestHelpers::setParameter (processor, "dissolve", 0.5f + 4.5f * random.nextFloat());
+                    parameters.dissolve = snapped (KelParameters::dissolve, 0.5f + 4.5f * random.nextFloat());
                     break;
             }
         }
@@ -395,7 +392,7 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
         actual.makeCopyOf (input, true);
 
         reference.process (expected, parameters, dark);
-        processor.processBlock (actual, midi);
+        gate.process (actual, {parameters.frontier, parameters.deviance, parameters.dissolve, dark});
 
         for (int channel = 0; channel < scenario.channels; ++channel)
         {
@@ -408,10 +405,10 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
                        + juce::String (actual.getSample (channel, at), 9).toStdString();
         }
 
-        const std::pair<float, float> published[] = {{reference.displayLevelLeft, processor.displayLevelLeft.load()},
-                                                     {reference.displayLevelRight, processor.displayLevelRight.load()},
-                                                     {reference.displayCutoffLeft, processor.displayCutoffLeft.load()},
-                                                     {reference.displayCutoffRight, processor.displayCutoffRight.load()}};
+        const std::pair<float, float> published[] = {{reference.displayLevelLeft, meters.level[0].load()},
+                                                     {reference.displayLevelRight, meters.level[1].load()},
+                                                     {reference.displayCutoffLeft, meters.cutoff[0].load()},
+                                                     {reference.displayCutoffRight, meters.cutoff[1].load()}};
 
         for (const auto& [want, got] : published)
         {

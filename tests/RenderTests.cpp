@@ -445,22 +445,21 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
     MurelAudioProcessor restored;
     ASSERT_TRUE (MurelRender::configureProcessor (restored, parse ({"--state", "run.state", "x.wav"})).wasOk());
     EXPECT_EQ (values (restored), (std::array<float, 3>{-17.3f, 5.5f, 3.2f}));
-    EXPECT_EQ (restored.designMode, DesignMode::Dark);
-    EXPECT_TRUE (restored.darkModeActive.load());
+    EXPECT_EQ (restored.getDesignMode(), DesignMode::Dark);
+    EXPECT_TRUE (restored.isDarkModeActive());
 
     MurelAudioProcessor overridden;
     ASSERT_TRUE (MurelRender::configureProcessor (overridden, parse ({"--state", "run.state", "--frontier", "2", "--design", "light", "x.wav"})).wasOk());
     EXPECT_EQ (values (overridden), (std::array<float, 3>{2.0f, 5.5f, 3.2f}));
-    EXPECT_EQ (overridden.designMode, DesignMode::Light);
-    EXPECT_FALSE (overridden.darkModeActive.load());
+    EXPECT_EQ (overridden.getDesignMode(), DesignMode::Light);
+    EXPECT_FALSE (overridden.isDarkModeActive());
 
     // The startup settings' design never leaks into a render without a state.
     MurelAudioProcessor fresh;
-    fresh.designMode = DesignMode::Dark;
-    fresh.darkModeActive = true;
+    fresh.setDesignMode (DesignMode::Dark);
     ASSERT_TRUE (MurelRender::configureProcessor (fresh, parse ({"x.wav"})).wasOk());
-    EXPECT_EQ (fresh.designMode, DesignMode::Light);
-    EXPECT_FALSE (fresh.darkModeActive.load());
+    EXPECT_EQ (fresh.getDesignMode(), DesignMode::Light);
+    EXPECT_FALSE (fresh.isDarkModeActive());
 
     // A second run from the saved state saves the same state again.
     ASSERT_EQ (run ({"--state", "run.state", "--save-state", "again.state", "demo2.wav"}).code, MurelRender::Outcome::success);

@@ -1,4 +1,4 @@
-#include "Utils.h"
+#include "gui/AppTypeface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "KelSaturator.h"
+#include "dsp/KelSaturator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

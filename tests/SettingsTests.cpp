@@ -55,8 +55,8 @@ TEST_F (StartupSettings, WithoutAFileNewInstancesStartAtTwoHundredInLight)
 {
     MurelAudioProcessor processor;
     EXPECT_EQ (processor.windowWidth, 200);
-    EXPECT_EQ (processor.designMode, DesignMode::Light);
-    EXPECT_FALSE (processor.darkModeActive.load());
+    EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
+    EXPECT_FALSE (processor.isDarkModeActive());
     EXPECT_EQ (processor.loadSetting ("windowSizeGlobal", 200).toString(), "200");
     EXPECT_EQ (processor.loadSetting ("designModeGlobal", "Light").toString(), "Light");
     EXPECT_FALSE (settingsFile().exists()) << "reading never creates the file";
@@ -86,8 +86,8 @@ TEST_F (StartupSettings, StoredValuesDecideWidthDesignAndSound)
         writeValues (row.width, row.design, row.widthKey);
         MurelAudioProcessor processor;
         EXPECT_EQ (processor.windowWidth, row.expectedWidth) << row.width << " " << row.design << " " << row.widthKey;
-        EXPECT_EQ (processor.designMode, row.expectedMode) << row.width << " " << row.design << " " << row.widthKey;
-        EXPECT_EQ (processor.darkModeActive.load(), row.expectedMode == DesignMode::Dark);
+        EXPECT_EQ (processor.getDesignMode(), row.expectedMode) << row.width << " " << row.design << " " << row.widthKey;
+        EXPECT_EQ (processor.isDarkModeActive(), row.expectedMode == DesignMode::Dark);
     }
 
     // The dark startup design is heard: silence comes out as the noise bed.
@@ -125,7 +125,7 @@ TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideB
         {
             MurelAudioProcessor processor;
             EXPECT_EQ (processor.windowWidth, 200) << document.name;
-            EXPECT_EQ (processor.designMode, DesignMode::Light) << document.name;
+            EXPECT_EQ (processor.getDesignMode(), DesignMode::Light) << document.name;
             EXPECT_EQ (processor.loadSetting ("designModeGlobal", "Light").toString(), "Light") << document.name;
         }
 
@@ -206,7 +206,7 @@ TEST_F (StartupSettings, VeryLongValuesAreReadWithoutHarm)
 {
     writeValues (juce::String::repeatedString ("9", 100000), juce::String::repeatedString ("Dark", 50000));
     MurelAudioProcessor processor;
-    EXPECT_EQ (processor.designMode, DesignMode::Light);
+    EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
     EXPECT_EQ (processor.loadSetting ("designModeGlobal", "Light").toString().length(), 200000);
 }
 
@@ -231,7 +231,7 @@ TEST_F (StartupSettings, SaveWritesBothKeysAsXmlAndOnlyWhenSomethingChanged)
 
     MurelAudioProcessor next;
     EXPECT_EQ (next.windowWidth, 345);
-    EXPECT_EQ (next.designMode, DesignMode::Dark);
+    EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 }
 
 TEST_F (StartupSettings, EachInstanceKeepsItsOwnCopyAndNewInstancesSeeTheLastSave)
@@ -245,7 +245,7 @@ TEST_F (StartupSettings, EachInstanceKeepsItsOwnCopyAndNewInstancesSeeTheLastSav
 
     MurelAudioProcessor third;
     EXPECT_EQ (third.windowWidth, 345);
-    EXPECT_EQ (third.designMode, DesignMode::Dark);
+    EXPECT_EQ (third.getDesignMode(), DesignMode::Dark);
 }
 
 TEST_F (StartupSettings, AProjectStateWinsOverTheStartupDefaults)
@@ -258,9 +258,9 @@ TEST_F (StartupSettings, AProjectStateWinsOverTheStartupDefaults)
     source.getStateInformation (state);
 
     MurelAudioProcessor restored;
-    ASSERT_EQ (restored.designMode, DesignMode::Dark);
+    ASSERT_EQ (restored.getDesignMode(), DesignMode::Dark);
     restored.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (restored.windowWidth, 250);
-    EXPECT_EQ (restored.designMode, DesignMode::Light);
-    EXPECT_FALSE (restored.darkModeActive.load());
+    EXPECT_EQ (restored.getDesignMode(), DesignMode::Light);
+    EXPECT_FALSE (restored.isDarkModeActive());
 }

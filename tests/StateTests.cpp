@@ -1,4 +1,5 @@
 #include "HostileXml.h"
+#include "state/KelStateBlob.h"
 #include "TestHelpers.h"
 
 using namespace TestHelpers;
@@ -53,7 +54,7 @@ struct Snapshot
 {
     explicit Snapshot (MurelAudioProcessor& p)
         : frontier (valueOf (p, "frontier")), deviance (valueOf (p, "deviance")), dissolve (valueOf (p, "dissolve")),
-          width (p.windowWidth), mode (p.designMode), dark (p.darkModeActive.load())
+          width (p.windowWidth), mode (p.getDesignMode()), dark (p.isDarkModeActive())
     {
     }
 
@@ -116,7 +117,7 @@ TEST (PluginState, RoundTripsIntoASecondInstanceAndResavesIdentically)
     MurelAudioProcessor target;
     restore (target, saved);
     EXPECT_TRUE (Snapshot (target) == Snapshot (source));
-    EXPECT_TRUE (target.darkModeActive.load());
+    EXPECT_TRUE (target.isDarkModeActive());
     EXPECT_EQ (saveState (target), saved);
 }
 
@@ -165,8 +166,8 @@ TEST (PluginState, DesignAndWidthAttributesAreReadStrictly)
         makeDistinct (processor);
         restore (processor, wrap (blobWithRoot (row.attributes)));
         EXPECT_EQ (processor.windowWidth, row.width) << row.attributes;
-        EXPECT_EQ (processor.designMode, row.mode) << row.attributes;
-        EXPECT_EQ (processor.darkModeActive.load(), row.mode == DesignMode::Dark) << row.attributes;
+        EXPECT_EQ (processor.getDesignMode(), row.mode) << row.attributes;
+        EXPECT_EQ (processor.isDarkModeActive(), row.mode == DesignMode::Dark) << row.attributes;
     }
 }
 
@@ -310,7 +311,7 @@ TEST (PluginState, ManyParametersAndAbsurdWidthsAreHarmlessData)
     MurelAudioProcessor processor;
     restore (processor, wrap (blobWithRoot ("windowWidth=\"-99999999999\" designMode=\"Dark\"", many)));
     EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 2.0f);
-    EXPECT_EQ (processor.designMode, DesignMode::Dark);
+    EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
     EXPECT_FALSE (saveState (processor).isEmpty());
 
     restore (processor, wrap (blobWithRoot ("windowWidth=\"1000000000\"")));
@@ -352,7 +353,7 @@ TEST (PluginState, RandomlyMutatedBlobsNeverCrashAndRejectedOnesChangeNothing)
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
         // The framework's own reader overruns malformed UTF-8; ask the guarded one.
-        const auto xml = MurelAudioProcessor::parseStateBlob (blob.getData(), (int) blob.getSize());
+        const auto xml = KelStateBlob::parse (blob.getData(), (int) blob.getSize());
         if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
         {
             ASSERT_TRUE (Snapshot (processor) == before) << "iteration " << iteration;

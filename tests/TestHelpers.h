@@ -1,33 +1,12 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "MurelAudioProcessor.h"
+#include "dsp/KelGate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-
-/** Reaches the processor's signal-path state for tests that must prove what was
-    (or was not) touched inside a block.
-*/
-struct MurelProcessorTestAccess
-{
-    explicit MurelProcessorTestAccess (MurelAudioProcessor& p) : processor (p) {}
-
-    auto& levelLeft() { return processor.levelSmootherLeft; }
-    auto& levelRight() { return processor.levelSmootherRight; }
-    auto& cutoffLeft() { return processor.cutoffSmootherLeft; }
-    auto& cutoffRight() { return processor.cutoffSmootherRight; }
-    auto& driftLeft() { return processor.driftSmootherLeft; }
-    auto& driftRight() { return processor.driftSmootherRight; }
-    auto& filterRight() { return processor.filterRight; }
-    auto& noise() { return processor.noiseGenerator; }
-    float maxCutoff() const { return processor.maxCutoff; }
-    /** The drift's random source is seeded randomly; a test that must predict the drift seeds it. */
-    void seedDrift (juce::int64 seed) { processor.driftRandom.setSeed (seed); }
-
-    MurelAudioProcessor& processor;
-};
 
 namespace TestHelpers
 {
@@ -43,8 +22,7 @@ inline float setParameter (MurelAudioProcessor& processor, const juce::String& i
 
 inline void setDark (MurelAudioProcessor& processor, bool dark)
 {
-    processor.designMode = dark ? DesignMode::Dark : DesignMode::Light;
-    processor.darkModeActive = dark;
+    processor.setDesignMode (dark ? DesignMode::Dark : DesignMode::Light);
 }
 
 /** A buffer filled by a generator called with (channel, sample index). */
@@ -61,7 +39,8 @@ inline juce::AudioBuffer<float> makeBuffer (int channels, int samples, const std
 
 inline juce::AudioBuffer<float> constant (int channels, int samples, float value)
 {
-    return makeBuffer (channels, samples, [value] (int, int) { return value; });
+    return makeBuffer (channels, samples, [value] (int, int)
+                       { return value; });
 }
 
 inline void process (MurelAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
@@ -100,6 +79,34 @@ inline float peak (const juce::AudioBuffer<float>& buffer)
 
     return result;
 }
+
+/** The gate on its own, fed plain parameter values the way the processor
+    feeds it, with a fixed drift seed so that its dark character repeats.
+*/
+struct GateRig
+{
+    explicit GateRig (juce::int64 driftSeed = 0x5eed) :
+        gate (published, driftSeed) {}
+
+    void prepare (double sampleRate) { gate.prepare (sampleRate, parameters.dissolve); }
+    void process (juce::AudioBuffer<float>& buffer) { gate.process (buffer, parameters); }
+
+    void processConstant (int channels, int blockSize, int blocks, float value)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto buffer = constant (channels, blockSize, value);
+            process (buffer);
+        }
+    }
+
+    const KelGateChannel& channel (int index) const { return gate.getChannel (index); }
+    const KelGateMeters& meters() const { return published; }
+
+    KelGateMeters published;
+    KelGate gate;
+    KelGate::Parameters parameters;
+};
 
 /** dB value of a constant-amplitude signal, for building inputs at a level. */
 inline float gainForDb (float db) { return std::pow (10.0f, db / 20.0f); }

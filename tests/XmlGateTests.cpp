@@ -1,5 +1,5 @@
 #include "HostileXml.h"
-#include "KelXmlGate.h"
+#include "state/KelXmlGate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the per-user settings file as it is read when a new
 // instance starts (and when a host scans its plug-ins). Reading must always
 // succeed, and the file must never be rewritten without an explicit save.
-#include "KelSettingsStore.h"
+#include "state/KelSettingsStore.h"
 
 #include <cstdlib>
 

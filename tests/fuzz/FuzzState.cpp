@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to setStateInformation, as a host would from a project
 // file that may be damaged or hostile. Nothing may crash, hang or grow without
 // bound, and a blob that does not unwrap to a state changes nothing.
-#include "PluginProcessor.h"
+#include "MurelAudioProcessor.h"
+#include "state/KelStateBlob.h"
 
 #include <cstdlib>
 #include <vector>
@@ -32,8 +33,7 @@ std::vector<float> reset (MurelAudioProcessor& processor)
     }
 
     processor.windowWidth = 321;
-    processor.designMode = DesignMode::Dark;
-    processor.darkModeActive = true;
+    processor.setDesignMode (DesignMode::Dark);
     return values;
 }
 } // namespace
@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     const auto before = reset (processor);
     processor.setStateInformation (data, length);
 
-    if (processor.darkModeActive.load() != (processor.designMode == DesignMode::Dark))
+    if (processor.isDarkModeActive() != (processor.getDesignMode() == DesignMode::Dark))
         std::abort();
 
-    if (MurelAudioProcessor::parseStateBlob (data, length) == nullptr)
+    if (KelStateBlob::parse (data, length) == nullptr)
     {
         // Rejected: nothing may have changed.
-        if (processor.windowWidth != 321 || processor.designMode != DesignMode::Dark)
+        if (processor.windowWidth != 321 || processor.getDesignMode() != DesignMode::Dark)
             std::abort();
 
         for (int i = 0; i < processor.getParameters().size(); ++i)

@@ -147,6 +147,17 @@ Library& Library::get()
 
 void Library::release() { current.reset(); }
 
+namespace
+{
+/** Unloads the plug-ins after the last test, before the framework shuts down. */
+struct ReleaseAtTheEnd : ::testing::Environment
+{
+    void TearDown() override { Library::release(); }
+};
+
+[[maybe_unused]] const auto* const releaseAtTheEnd = ::testing::AddGlobalTestEnvironment (new ReleaseAtTheEnd);
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& format, double sampleRate, int blockSize)
 {
     auto& library = Library::get();

@@ -13,8 +13,8 @@
 namespace Hosted
 {
 /** Owns the format manager and the found plug-ins for the whole run. Made on
-    first use (so that listing the tests loads nothing) and released by main
-    while JUCE is still initialised.
+    first use (so that listing the tests loads nothing) and released when the
+    tests end, while JUCE is still initialised.
 */
 struct Library
 {

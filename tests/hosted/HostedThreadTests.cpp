@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <thread>
@@ -64,10 +65,7 @@ private:
     std::thread thread;
 };
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using TestSupport::pump;
 
 /** Creates the editor, lets its timers run, and deletes it again. The host's
     window stays off screen: putting it on the desktop makes the X server
@@ -79,14 +77,14 @@ void openAndCloseEditor (juce::AudioPluginInstance& plugin)
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (plugin.getActiveEditor(), editor.get());
-    pumpMessages (60);
+    pump (60);
 
     // The editor window is tall: three times as high as wide.
     EXPECT_GT (editor->getWidth(), 0);
     EXPECT_NEAR (static_cast<double> (editor->getHeight()) / editor->getWidth(), 3.0, 0.05);
 
     editor.reset();
-    pumpMessages (10);
+    pump (10);
     EXPECT_EQ (plugin.getActiveEditor(), nullptr);
 }
 
@@ -117,7 +115,7 @@ TEST_P (HostedThreads, EditorOpensAndClosesWhileAudioRuns)
 
         // Rendering went on all the while.
         const auto before = audio.blocks.load();
-        pumpMessages (50);
+        pump (50);
         audio.stop();
         EXPECT_GT (audio.blocks.load(), before);
         EXPECT_EQ (audio.badSample, "");
@@ -172,7 +170,7 @@ TEST_P (HostedThreads, ParametersChangedFromAnotherThreadWhileRendering)
 
         // The message thread stays responsive, as a host's would.
         while (audio.blocks.load() < 400)
-            pumpMessages (5);
+            pump (5);
 
         automating = false;
         automation.join();
@@ -190,7 +188,7 @@ TEST_P (HostedThreads, ParametersChangedFromAnotherThreadWhileRendering)
 
     // The VST3 host hands changes to the controller on the message thread:
     // let those queued from the other thread drain before judging.
-    pumpMessages (100);
+    pump (100);
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     juce::MidiBuffer midi;

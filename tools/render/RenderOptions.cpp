@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "PluginProcessor.h"
+#include "MurelAudioProcessor.h"
 
 #include <cmath>
 #include <cstdlib>

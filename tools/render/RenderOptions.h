@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesignMode.h"
+#include "common/DesignMode.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,7 @@
 #include "RenderPlot.h"
 
-#include "JuceCompat.h"
+#include "common/JuceCompat.h"
+#include "gui/KelColours.h"
 
 #include <cmath>
 
@@ -31,9 +32,9 @@ struct Palette
 Palette paletteFor (DesignMode design)
 {
     if (design == DesignMode::Dark)
-        return {juce::Colour (0xff111111), juce::Colour (0xff1b1b1b), juce::Colours::white, juce::Colour (0xff9a9a9a), juce::Colour (0x1fffffff), juce::Colour (0xff4c4c4c), {juce::Colour (0xff62b0e0), juce::Colour (0xfff08a5d)}};
+        return {KelColours::night, juce::Colour (0xff1b1b1b), juce::Colours::white, juce::Colour (0xff9a9a9a), juce::Colour (0x1fffffff), juce::Colour (0xff4c4c4c), {juce::Colour (0xff62b0e0), juce::Colour (0xfff08a5d)}};
 
-    return {juce::Colour (0xffedeae0), juce::Colour (0xfff8f6f0), juce::Colours::black, juce::Colour (0xff6b675e), juce::Colour (0x1a000000), juce::Colour (0xffc4bfb2), {juce::Colour (0xff1d5f8c), juce::Colour (0xffc4502f)}};
+    return {KelColours::paper, juce::Colour (0xfff8f6f0), juce::Colours::black, juce::Colour (0xff6b675e), juce::Colour (0x1a000000), juce::Colour (0xffc4bfb2), {juce::Colour (0xff1d5f8c), juce::Colour (0xffc4502f)}};
 }
 
 juce::Font font (float height, bool bold = false)

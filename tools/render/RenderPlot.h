@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesignMode.h"
+#include "common/DesignMode.h"
 #include "RunTrace.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,7 +1,8 @@
 #include "Renderer.h"
 
 #include "DemoSignal.h"
-#include "KelXmlGate.h"
+#include "state/KelStateBlob.h"
+#include "state/KelXmlGate.h"
 #include "RenderPlot.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -140,7 +141,7 @@ juce::String settingsText (MurelAudioProcessor& processor)
     return "frontier " + number (parameterValue (processor, "frontier")) + " dB, deviance "
            + number (parameterValue (processor, "deviance")) + ", dissolve "
            + number (parameterValue (processor, "dissolve")) + " s, "
-           + (processor.designMode == DesignMode::Dark ? "dark" : "light") + " design";
+           + (processor.getDesignMode() == DesignMode::Dark ? "dark" : "light") + " design";
 }
 
 juce::String formatText (double sampleRate, int channels, int bits)
@@ -196,7 +197,7 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob)
         return juce::Result::fail ("cannot read state file " + quotedName (file));
 
     // The same guarded reader the processor uses: the file may be anything.
-    const auto xml = MurelAudioProcessor::parseStateBlob (blob.getData(), static_cast<int> (blob.getSize()));
+    const auto xml = KelStateBlob::parse (blob.getData(), static_cast<int> (blob.getSize()));
 
     if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
         return notAState;
@@ -206,8 +207,7 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob)
 
 juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& options)
 {
-    processor.designMode = DesignMode::Light;
-    processor.darkModeActive = false;
+    processor.setDesignMode (DesignMode::Light);
 
     if (options.stateFile != juce::File())
     {
@@ -231,8 +231,7 @@ juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& 
 
     if (options.design.has_value())
     {
-        processor.designMode = *options.design;
-        processor.darkModeActive = *options.design == DesignMode::Dark;
+        processor.setDesignMode (*options.design);
     }
 
     return juce::Result::ok();
@@ -314,8 +313,8 @@ Outcome render (const Options& options, const ProgressCallback& progress)
 
             if (trace != nullptr)
             {
-                const float levels[] = {processor.displayLevelLeft.load(), processor.displayLevelRight.load()};
-                const float cutoffs[] = {processor.displayCutoffLeft.load(), processor.displayCutoffRight.load()};
+                const float levels[] = {processor.meters.level[0].load(), processor.meters.level[1].load()};
+                const float cutoffs[] = {processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load()};
                 trace->addDisplay (position, numSamples, levels, cutoffs);
                 trace->addOutput (block, position);
             }
@@ -361,7 +360,7 @@ Outcome render (const Options& options, const ProgressCallback& progress)
         caption.details = settingsText (processor) + dot + formatText (sampleRate, numChannels, bits)
                           + dot + "blocks of " + juce::String (options.blockSize) + (options.tail ? dot + "with tail" : juce::String());
         caption.frontier = parameterValue (processor, "frontier");
-        caption.design = processor.designMode;
+        caption.design = processor.getDesignMode();
 
         plotTemp = std::make_unique<juce::TemporaryFile> (options.plotFile);
 

@@ -3,7 +3,7 @@
 #include "RenderOptions.h"
 #include "RunTrace.h"
 
-#include "PluginProcessor.h"
+#include "MurelAudioProcessor.h"
 
 #include <functional>
 

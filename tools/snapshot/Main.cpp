@@ -1,7 +1,7 @@
 // murel-snapshot: draws the editor in both designs on both pages at the
 // reference size of 300 x 900 and writes each picture as a PNG file.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "gui/MurelAudioProcessorEditor.h"
+#include "MurelAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,16 +32,15 @@ juce::Button* findButton (juce::Component& parent, const juce::String& name)
 juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool settingsPage)
 {
     processor.windowWidth = 300;
-    processor.designMode = mode;
-    processor.darkModeActive = mode == DesignMode::Dark;
+    processor.setDesignMode (mode);
 
     // Some signal on the meters, so that a picture shows bars and overlays.
-    processor.displayLevelLeft = -12.0f;
-    processor.displayCutoffLeft = 2500.0f;
-    processor.displayLevelRight = -20.0f;
-    processor.displayCutoffRight = 600.0f;
+    processor.meters.level[0] = -12.0f;
+    processor.meters.cutoff[0] = 2500.0f;
+    processor.meters.level[1] = -20.0f;
+    processor.meters.cutoff[1] = 600.0f;
 
-    MurelAudioProcessorEditor editor (processor, processor.valueTreeState, processor.designMode);
+    MurelAudioProcessorEditor editor (processor, processor.valueTreeState);
 
     for (auto* child : editor.getChildren())
         if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (child))

@@ -1,6 +1,6 @@
 #include "KelSettingsStore.h"
 
-#include "KelXmlGate.h"
+#include "state/KelXmlGate.h"
 
 namespace
 {
@@ -91,4 +91,12 @@ void KelSettingsStore::save (const juce::String& key, const juce::var& value)
 
     user->setValue (key, value);
     user->saveIfNeeded();
+}
+
+KelSettingsStore::Startup KelSettingsStore::loadStartup() const
+{
+    Startup startup;
+    startup.windowWidth = static_cast<int> (load (windowSizeKey, EditorSize::defaultWidth));
+    startup.designMode = Utils::designModeFromText (load (designModeKey, Utils::lightDesignText).toString());
+    return startup;
 }

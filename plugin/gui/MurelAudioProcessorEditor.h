@@ -3,11 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DesignMode.h"
-#include "KelLookAndFeel.h"
-#include "KelMotorPanel.h"
-#include "KelSettingsPanel.h"
-#include "PluginProcessor.h"
+#include "MurelAudioProcessor.h"
+#include "gui/KelLookAndFeel.h"
+#include "gui/KelMotorPanel.h"
+#include "gui/KelSettingsPanel.h"
 
 #include <memory>
 
@@ -20,7 +19,7 @@ class MurelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Button::Listener
 {
 public:
-    MurelAudioProcessorEditor (MurelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts, DesignMode& designMode);
+    MurelAudioProcessorEditor (MurelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts);
     ~MurelAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -34,7 +33,7 @@ private:
     MurelAudioProcessor& audioProcessor;
     // Declared before every component so that it outlives all of them.
     KelLookAndFeel lookAndFeel;
-    DesignMode& designMode;
+    const DesignMode& designMode;
     bool isInitialised = false;
 
     std::unique_ptr<juce::Drawable> logoImage;

@@ -3,9 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BinaryData.h"
-#include "DesignMode.h"
-#include "PluginProcessor.h"
-#include "Utils.h"
+#include "MurelAudioProcessor.h"
+#include "gui/AppTypeface.h"
+#include "gui/KelColours.h"
 
 #include <memory>
 
@@ -17,7 +17,7 @@ class KelSettingsPanel : public juce::Component,
                          public juce::Button::Listener
 {
 public:
-    KelSettingsPanel (MurelAudioProcessor& p, DesignMode& mode) :
+    KelSettingsPanel (MurelAudioProcessor& p, const DesignMode& mode) :
         audioProcessor (p),
         designMode (mode)
     {
@@ -26,18 +26,18 @@ public:
 
         windowSizeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
         windowSizeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        windowSizeSlider.setRange (150.0, 600.0, 5.0);
+        windowSizeSlider.setRange (EditorSize::minWidth, EditorSize::maxWidth, 5.0);
         // ln (0.5) / ln (50 / 450): puts the default width of 200 at the middle of the track.
         windowSizeSlider.setSkewFactor (0.3154648767857287, false);
-        windowSizeSlider.setValue (static_cast<double> (audioProcessor.loadSetting ("windowSizeGlobal", 200)),
+        windowSizeSlider.setValue (static_cast<double> (audioProcessor.loadSetting (KelSettingsStore::windowSizeKey, EditorSize::defaultWidth)),
                                    juce::sendNotificationAsync);
         addAndMakeVisible (windowSizeSlider);
 
         designModeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
         designModeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         designModeSlider.setRange (0.0, 1.0, 1.0);
-        const auto storedDesign = audioProcessor.loadSetting ("designModeGlobal", "Light").toString();
-        designModeSlider.setValue (storedDesign == "Dark" ? 1.0 : 0.0, juce::sendNotificationAsync);
+        const auto storedDesign = Utils::designModeFromText (audioProcessor.loadSetting (KelSettingsStore::designModeKey, Utils::lightDesignText).toString());
+        designModeSlider.setValue (storedDesign == DesignMode::Dark ? 1.0 : 0.0, juce::sendNotificationAsync);
         addAndMakeVisible (designModeSlider);
 
         setUpTextButton (saveButton, "SAVE");
@@ -63,11 +63,9 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        const auto light = designMode == DesignMode::Light;
+        g.fillAll (KelColours::background (designMode));
 
-        g.fillAll (juce::Colour (light ? 0xffedeae0 : 0xff111111));
-
-        if (auto* background = light ? lightBackground.get() : darkBackground.get())
+        if (auto* background = designMode == DesignMode::Light ? lightBackground.get() : darkBackground.get())
             background->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
     }
 
@@ -108,12 +106,13 @@ public:
     {
         if (button == &saveButton)
         {
-            audioProcessor.saveSetting ("windowSizeGlobal", juce::roundToInt (windowSizeSlider.getValue()));
-            audioProcessor.saveSetting ("designModeGlobal", Compat::approximatelyEqual (designModeSlider.getValue(), 0.0) ? "Light" : "Dark");
+            const auto design = Compat::approximatelyEqual (designModeSlider.getValue(), 0.0) ? DesignMode::Light : DesignMode::Dark;
+            audioProcessor.saveSetting (KelSettingsStore::windowSizeKey, juce::roundToInt (windowSizeSlider.getValue()));
+            audioProcessor.saveSetting (KelSettingsStore::designModeKey, Utils::designModeToText (design));
         }
         else if (button == &resetButton)
         {
-            windowSizeSlider.setValue (200.0, juce::sendNotificationAsync);
+            windowSizeSlider.setValue (EditorSize::defaultWidth, juce::sendNotificationAsync);
             designModeSlider.setValue (0.0, juce::sendNotificationAsync);
         }
         else if (button == makerButton.get())
@@ -127,31 +126,18 @@ public:
     */
     void updateDesignMode()
     {
-        const auto light = designMode == DesignMode::Light;
-
-        if (donationIcon != nullptr)
-        {
-            // Recolour a copy so that toggling back and forth restores the artwork.
-            auto recoloured = donationIcon->createCopy();
-
-            if (light)
-                recoloured->replaceColour (juce::Colours::white, juce::Colours::black);
-            else
-                recoloured->replaceColour (juce::Colours::black, juce::Colours::white);
-
-            donationIcon = std::move (recoloured);
-        }
+        KelColours::recolourIcon (donationIcon, designMode);
 
         // The button keeps its own copy; donationIcon stays the master for the next change.
         makerButton->setImages (donationIcon.get());
 
-        versionLabel.setColour (juce::Label::textColourId, light ? juce::Colours::black : juce::Colours::white);
+        versionLabel.setColour (juce::Label::textColourId, KelColours::ink (designMode));
         repaint();
     }
 
     static juce::String getVersionText()
     {
-        return juce::String ("version: 1.0.2") + "\n" + MUREL_MAKER_URL + " (sound tools)";
+        return juce::String ("version: ") + JucePlugin_VersionString + "\n" + MUREL_MAKER_URL + " (sound tools)";
     }
 
 private:
@@ -166,7 +152,7 @@ private:
     }
 
     MurelAudioProcessor& audioProcessor;
-    DesignMode& designMode;
+    const DesignMode& designMode;
 
     std::unique_ptr<juce::Drawable> darkBackground;
     std::unique_ptr<juce::Drawable> lightBackground;

@@ -15,16 +15,20 @@ enum class DesignMode : std::int32_t
 
 namespace Utils
 {
+/** How a design is written in state blobs and the settings file. */
+inline constexpr const char* lightDesignText = "Light";
+inline constexpr const char* darkDesignText = "Dark";
+
 /** Only the exact text "Dark" selects the dark design; anything else, including
     "dark" or an empty text, falls back to the light one.
 */
 inline DesignMode designModeFromText (const juce::String& text)
 {
-    return text == "Dark" ? DesignMode::Dark : DesignMode::Light;
+    return text == darkDesignText ? DesignMode::Dark : DesignMode::Light;
 }
 
 inline juce::String designModeToText (DesignMode mode)
 {
-    return mode == DesignMode::Dark ? "Dark" : "Light";
+    return mode == DesignMode::Dark ? darkDesignText : lightDesignText;
 }
 } // namespace Utils

@@ -27,7 +27,7 @@ public:
     KelSaturator();
 
     /** tanhf on every sample, in place. Real-time safe. */
-    void process (float* samples, std::size_t count) const noexcept { processWith (path, samples, count); }
+    void process (float* samples, std::size_t count) const noexcept { run (path, samples, count); }
 
     Path getPath() const noexcept { return path; }
 
@@ -40,5 +40,8 @@ public:
     static void processWith (Path chosen, float* samples, std::size_t count) noexcept;
 
 private:
+    /** Runs a path already known to be available. */
+    static void run (Path available, float* samples, std::size_t count) noexcept;
+
     Path path = Path::scalar;
 };

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Utils.h"
+#include "gui/AppTypeface.h"
 
 #include <cstdint>
 

@@ -121,16 +121,21 @@ bool KelSaturator::isAvailable (Path candidate) noexcept
 
 void KelSaturator::processWith (Path chosen, float* samples, std::size_t count) noexcept
 {
+    run (isAvailable (chosen) ? chosen : Path::scalar, samples, count);
+}
+
+void KelSaturator::run (Path available, float* samples, std::size_t count) noexcept
+{
 #if KEL_SATURATOR_VECTORISED
-    if (chosen == Path::fourWide)
+    if (available == Path::fourWide)
         return KelSaturatorLanes::Lanes<KelSaturatorLanes::Float4>::process (samples, count, libraryTanh);
 
     #if defined(MUREL_SATURATOR_EIGHT_WIDE)
-    if (chosen == Path::eightWide && isAvailable (Path::eightWide))
+    if (available == Path::eightWide)
         return kelSaturatorProcessEightWide (samples, count, libraryTanh);
     #endif
 #else
-    (void) chosen;
+    (void) available;
 #endif
 
     processScalar (samples, count);

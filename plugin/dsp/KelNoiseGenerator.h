@@ -161,9 +161,6 @@ private:
     /** Samples per batch of engine steps (two steps each). */
     static constexpr size_t batchSize = 16;
 
-    double sampleRate = 0.0;
-    std::uint64_t numChannels = 0;
-
     MinStdEngine randomEngine;
     UniformFloat whiteDistribution{-1.0f, 1.0f};
     float brownState = 0.0f;

@@ -4,9 +4,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BinaryData.h"
-#include "DesignMode.h"
-#include "KelVerticalMeter.h"
-#include "PluginProcessor.h"
+#include "MurelAudioProcessor.h"
+#include "gui/KelColours.h"
+#include "gui/KelVerticalMeter.h"
+#include "state/KelParameters.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ class KelMotorPanel : public juce::Component,
                       public juce::Slider::Listener
 {
 public:
-    KelMotorPanel (MurelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts, DesignMode& mode) :
+    KelMotorPanel (MurelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts, const DesignMode& mode) :
         audioProcessor (p),
         valueTreeState (vts),
         designMode (mode)
@@ -32,15 +33,15 @@ public:
         darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblack_svg, static_cast<size_t> (BinaryData::murelbgblack_svgSize));
 
         setUpKnob (frontierSlider);
-        frontierAttachment = std::make_unique<SliderAttachment> (valueTreeState, "frontier", frontierSlider);
+        frontierAttachment = std::make_unique<SliderAttachment> (valueTreeState, KelParameters::frontier.id, frontierSlider);
         // Only the threshold moves something besides its own knob: the marker.
         frontierSlider.addListener (this);
 
         setUpKnob (devianceSlider);
-        devianceAttachment = std::make_unique<SliderAttachment> (valueTreeState, "deviance", devianceSlider);
+        devianceAttachment = std::make_unique<SliderAttachment> (valueTreeState, KelParameters::deviance.id, devianceSlider);
 
         setUpKnob (dissolveSlider);
-        dissolveAttachment = std::make_unique<SliderAttachment> (valueTreeState, "dissolve", dissolveSlider);
+        dissolveAttachment = std::make_unique<SliderAttachment> (valueTreeState, KelParameters::dissolve.id, dissolveSlider);
 
         startTimer (41);
     }
@@ -52,14 +53,12 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        const auto light = designMode == DesignMode::Light;
+        g.fillAll (KelColours::background (designMode));
 
-        g.fillAll (juce::Colour (light ? 0xffedeae0 : 0xff111111));
-
-        if (auto* background = light ? lightBackground.get() : darkBackground.get())
+        if (auto* background = designMode == DesignMode::Light ? lightBackground.get() : darkBackground.get())
             background->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
 
-        g.setColour (light ? juce::Colours::black : juce::Colours::white);
+        g.setColour (KelColours::ink (designMode));
         g.fillRect (getMarkerBounds());
     }
 
@@ -77,10 +76,11 @@ public:
 
     void timerCallback() override
     {
-        leftMeter->level = audioProcessor.displayLevelLeft.load();
-        rightMeter->level = audioProcessor.displayLevelRight.load();
-        leftMeter->cutoffFrequency = audioProcessor.displayCutoffLeft.load();
-        rightMeter->cutoffFrequency = audioProcessor.displayCutoffRight.load();
+        const auto& meters = audioProcessor.meters;
+        leftMeter->level = meters.level[0].load();
+        rightMeter->level = meters.level[1].load();
+        leftMeter->cutoffFrequency = meters.cutoff[0].load();
+        rightMeter->cutoffFrequency = meters.cutoff[1].load();
 
         // Only the meters: the full-size background is not redrawn 24 times a second.
         leftMeter->repaint();
@@ -104,7 +104,11 @@ private:
     {
         const auto w = getWidth();
         const auto h = getHeight();
-        const auto offset = juce::jmap (frontierSlider.getValue(), -60.0, 6.0, h / 3.0, 0.0);
+        const auto offset = juce::jmap (frontierSlider.getValue(),
+                                        static_cast<double> (KelVerticalMeter::bottomDb),
+                                        static_cast<double> (KelVerticalMeter::topDb),
+                                        h / 3.0,
+                                        0.0);
 
         return {37 * w / 75, h / 6 + juce::roundToInt (offset), w / 75, h / 225};
     }
@@ -118,7 +122,7 @@ private:
 
     MurelAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
-    DesignMode& designMode;
+    const DesignMode& designMode;
 
     std::unique_ptr<KelVerticalMeter> leftMeter;
     std::unique_ptr<KelVerticalMeter> rightMeter;

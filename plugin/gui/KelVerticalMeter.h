@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "DesignMode.h"
+#include "gui/KelColours.h"
 
 #include <cmath>
 
@@ -14,7 +14,7 @@
 class KelVerticalMeter : public juce::Component
 {
 public:
-    explicit KelVerticalMeter (DesignMode& mode) :
+    explicit KelVerticalMeter (const DesignMode& mode) :
         designMode (mode)
     {
         // Every pixel is painted, so a meter tick need not redraw the panel beneath.
@@ -25,19 +25,18 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        const auto light = designMode == DesignMode::Light;
         const auto width = static_cast<float> (getWidth());
         const auto height = static_cast<float> (getHeight());
 
-        g.setColour (light ? juce::Colours::white : juce::Colours::black);
+        g.setColour (KelColours::blank (designMode));
         g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, width, height));
 
-        auto barHeight = juce::jmap (level, -60.0f, 6.0f, 0.0f, height);
+        auto barHeight = heightForLevel (level, height);
 
         if (height < barHeight)
             barHeight = height;
 
-        g.setColour (juce::Colour (light ? 0xff404040 : 0xffc0c0c0));
+        g.setColour (KelColours::meterBar (designMode));
         fillIfVisible (g, height - barHeight, width, barHeight);
 
         // Three decades of cutoff, 20 kHz down to 20 Hz, cover the bar from its top.
@@ -47,9 +46,20 @@ public:
         if (barHeight < closedHeight)
             closedHeight = barHeight;
 
-        g.setColour (light ? juce::Colours::black : juce::Colours::white);
+        g.setColour (KelColours::ink (designMode));
         fillIfVisible (g, height - barHeight, width, closedHeight);
     }
+
+    /** The meter's scale: how high a bar of `levelDb` reaches in a meter
+        `meterHeight` tall. The threshold marker beside the meters uses it too.
+    */
+    static float heightForLevel (float levelDb, float meterHeight)
+    {
+        return juce::jmap (levelDb, bottomDb, topDb, 0.0f, meterHeight);
+    }
+
+    static constexpr float bottomDb = -60.0f;
+    static constexpr float topDb = 6.0f;
 
     float level = -60.0f;
     float cutoffFrequency = 20000.0f;
@@ -62,7 +72,7 @@ private:
             g.fillRect (juce::Rectangle<float> (0.0f, top, width, height));
     }
 
-    DesignMode& designMode;
+    const DesignMode& designMode;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelVerticalMeter)
 };

@@ -1,6 +1,7 @@
-#include "PluginEditor.h"
+#include "MurelAudioProcessorEditor.h"
 
 #include "BinaryData.h"
+#include "gui/KelColours.h"
 
 namespace
 {
@@ -8,32 +9,13 @@ std::unique_ptr<juce::Drawable> loadDrawable (const char* data, int size)
 {
     return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
 }
-
-/** Icons are authored in black, so swapping black and white on a copy keeps
-    them in the design's foreground colour however often the design flips.
-*/
-void recolourForDesign (std::unique_ptr<juce::Drawable>& image, bool light)
-{
-    if (image == nullptr)
-        return;
-
-    auto copy = image->createCopy();
-
-    if (light)
-        copy->replaceColour (juce::Colours::white, juce::Colours::black);
-    else
-        copy->replaceColour (juce::Colours::black, juce::Colours::white);
-
-    image = std::move (copy);
-}
 } // namespace
 
 MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
-                                                      juce::AudioProcessorValueTreeState& vts,
-                                                      DesignMode& mode) :
+                                                      juce::AudioProcessorValueTreeState& vts) :
     juce::AudioProcessorEditor (p),
     audioProcessor (p),
-    designMode (mode)
+    designMode (p.getDesignMode())
 {
     // Installed before any child exists, so every child draws through it from the start.
     setLookAndFeel (&lookAndFeel);
@@ -74,13 +56,16 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
 
     // A stored width may be anything a project or settings file says: bring it
     // within the limits before any arithmetic on it.
-    const auto width = juce::jlimit (150, 600, audioProcessor.windowWidth);
-    setSize (width, 3 * width);
+    const auto width = juce::jlimit (EditorSize::minWidth, EditorSize::maxWidth, audioProcessor.windowWidth);
+    setSize (width, EditorSize::heightPerWidth * width);
     setResizable (true, true);
     // The processor keeps the stored width until the first real resize, because
     // isInitialised is still false.
-    setResizeLimits (150, 450, 600, 1800);
-    getConstrainer()->setFixedAspectRatio (1.0 / 3.0);
+    setResizeLimits (EditorSize::minWidth,
+                     EditorSize::heightPerWidth * EditorSize::minWidth,
+                     EditorSize::maxWidth,
+                     EditorSize::heightPerWidth * EditorSize::maxWidth);
+    getConstrainer()->setFixedAspectRatio (1.0 / EditorSize::heightPerWidth);
 
     updateDesignMode();
     isInitialised = true;
@@ -95,7 +80,7 @@ MurelAudioProcessorEditor::~MurelAudioProcessorEditor()
 
 void MurelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (designMode == DesignMode::Light ? 0xffedeae0 : 0xff111111));
+    g.fillAll (KelColours::background (designMode));
 }
 
 void MurelAudioProcessorEditor::resized()
@@ -128,9 +113,8 @@ void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         const auto newMode = designMode == DesignMode::Light ? DesignMode::Dark : DesignMode::Light;
 
-        // The sound follows the look: the audio thread reads the flag at its next block.
-        audioProcessor.designMode = newMode;
-        audioProcessor.darkModeActive.store (newMode == DesignMode::Dark, std::memory_order_relaxed);
+        // The sound follows the look.
+        audioProcessor.setDesignMode (newMode);
         lookAndFeel.currentDesignMode = static_cast<std::int32_t> (newMode);
 
         settingsPanel->updateDesignMode();
@@ -154,10 +138,10 @@ void MurelAudioProcessorEditor::updateDesignMode()
     // The button shows the design that a click would switch to.
     designModeButton->setImages (light ? darkModeImage.get() : lightModeImage.get());
 
-    recolourForDesign (logoImage, light);
+    KelColours::recolourIcon (logoImage, designMode);
     logoButton->setImages (logoImage.get());
 
-    recolourForDesign (menuImage, light);
-    recolourForDesign (closeImage, light);
+    KelColours::recolourIcon (menuImage, designMode);
+    KelColours::recolourIcon (closeImage, designMode);
     settingsButton->setImages (tabs.getCurrentTabIndex() != 0 ? closeImage.get() : menuImage.get());
 }

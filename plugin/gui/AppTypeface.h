@@ -3,7 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "BinaryData.h"
-#include "JuceCompat.h"
+#include "common/JuceCompat.h"
 
 namespace Utils
 {

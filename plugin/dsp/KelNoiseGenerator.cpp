@@ -1,9 +1,8 @@
 #include "KelNoiseGenerator.h"
 
-void KelNoiseGenerator::prepare (const juce::dsp::ProcessSpec& spec)
+void KelNoiseGenerator::prepare (const juce::dsp::ProcessSpec&)
 {
-    sampleRate = spec.sampleRate;
-    numChannels = spec.numChannels;
+    // White and brown noise sound the same at every rate and channel count.
     reset();
 }
 

@@ -2,6 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "common/DesignMode.h"
+#include "common/EditorSize.h"
+
 #include <memory>
 
 /** The per-user settings file that holds the startup preferences for new
@@ -17,6 +20,17 @@
 class KelSettingsStore
 {
 public:
+    /** The startup preferences' keys, as stored in every settings file so far. */
+    static constexpr const char* windowSizeKey = "windowSizeGlobal";
+    static constexpr const char* designModeKey = "designModeGlobal";
+
+    /** What a new instance starts with. */
+    struct Startup
+    {
+        int windowWidth = EditorSize::defaultWidth;
+        DesignMode designMode = DesignMode::Light;
+    };
+
     /** The storage options the settings file has always been written with. */
     static juce::PropertiesFile::Options options();
 
@@ -35,6 +49,9 @@ public:
         file at once if anything changed. A damaged file is moved aside first.
     */
     void save (const juce::String& key, const juce::var& value);
+
+    /** The startup preferences, each its default when absent. */
+    Startup loadStartup() const;
 
 private:
     void openUserFile();

@@ -1,0 +1,56 @@
+# Finds the framework, and defines murel_use_juce_config (<target> <PUBLIC|PRIVATE>),
+# which gives a target the framework configuration that every part of this
+# project shares: the plug-in's shared code, and the hosted tests' own host.
+
+if (MUREL_JUCE_SOURCE_DIR)
+    add_subdirectory ("${MUREL_JUCE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+    get_directory_property (JUCE_VERSION DIRECTORY "${MUREL_JUCE_SOURCE_DIR}" DEFINITION JUCE_VERSION)
+else()
+    find_package (JUCE CONFIG REQUIRED)
+endif()
+
+message (STATUS "Murel: building against JUCE ${JUCE_VERSION}")
+
+find_package (PkgConfig REQUIRED)
+
+if (NOT APPLE)
+    # The system package has no bundled codec sources: use the system libraries.
+    pkg_check_modules (MUREL_SYSTEM_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+endif()
+
+function (murel_use_juce_config target visibility)
+    target_compile_definitions (${target}
+        ${visibility}
+            # JUCE 8 has no splash screen and warns about the flag.
+            $<$<VERSION_LESS:${JUCE_VERSION},8>:JUCE_DISPLAY_SPLASH_SCREEN=0>
+            JUCE_REPORT_APP_USAGE=0
+            JUCE_WEB_BROWSER=0
+            JUCE_USE_CURL=0
+            # Lets the tests pump the message loop through the public
+            # MessageManager::runDispatchLoopUntil. The plug-in itself never runs a
+            # modal loop: every dialog and menu it opens is asynchronous.
+            JUCE_MODAL_LOOPS_PERMITTED=1
+            JUCE_INCLUDE_PNGLIB_CODE=0
+            JUCE_INCLUDE_JPEGLIB_CODE=0
+            JUCE_INCLUDE_ZLIB_CODE=0
+            JUCE_USE_FLAC=0
+            JUCE_USE_OGGVORBIS=0
+            JUCE_USE_MP3AUDIOFORMAT=0
+            JUCE_USE_LAME_AUDIO_FORMAT=0
+            JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
+
+    if (NOT APPLE)
+        target_link_libraries (${target} ${visibility} PkgConfig::MUREL_SYSTEM_CODECS)
+    endif()
+
+    target_link_libraries (${target}
+        ${visibility}
+            juce::juce_recommended_config_flags
+            juce::juce_recommended_warning_flags)
+endfunction()
+
+# Exact float comparisons are the point of several tests (bit identity, state
+# round trips); the framework's recommended warnings would flag each one.
+function (murel_allow_exact_float_comparison target)
+    target_compile_options (${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wno-float-equal>)
+endfunction()

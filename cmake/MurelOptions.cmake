@@ -1,0 +1,20 @@
+# What to build, and the product's identity that the formats, the tools and
+# the scripts all read from here.
+
+option (MUREL_BUILD_TESTS "Build the unit, command-line and hosted tests" ON)
+option (MUREL_BUILD_BENCHMARKS "Build the benchmarks" ON)
+option (MUREL_BUILD_TOOLS "Build the command-line tools (murel-render, murel-snapshot)" ON)
+option (MUREL_BUILD_FUZZERS "Build the libFuzzer targets (clang only; see scripts/fuzz.sh)" OFF)
+
+# By default the build uses the system's JUCE package (Debian ships 7.0.5).
+# Point MUREL_JUCE_SOURCE_DIR at a JUCE 8 checkout to build against that instead.
+set (MUREL_JUCE_SOURCE_DIR "" CACHE PATH "Optional JUCE source tree (e.g. JUCE 8) to use instead of the installed package")
+
+set (MUREL_MAKER_URL "https://tarvo.audio" CACHE STRING "Web address opened by the maker button")
+set (MUREL_LV2_URI "https://tarvo.audio/plugins/murel" CACHE STRING "LV2 plug-in URI")
+set (MUREL_MANUFACTURER_CODE Trvo)
+set (MUREL_PLUGIN_CODE Mrl1)
+
+if (MUREL_BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message (FATAL_ERROR "MUREL_BUILD_FUZZERS needs clang (libFuzzer); scripts/fuzz.sh builds them")
+endif()

@@ -1,0 +1,109 @@
+# The plug-in in every format this platform has, and the shared code they all
+# link. Tests, benchmarks and tools link the same code through MurelShared, so
+# what is tested is what ships.
+
+if (APPLE)
+    set (MUREL_FORMATS AU VST3 Standalone)
+else()
+    set (MUREL_FORMATS VST3 LV2 Standalone)
+endif()
+
+# Plug-ins go to the user's folders only on an explicit install, never on every build.
+juce_add_plugin (Murel
+    PRODUCT_NAME "${PROJECT_NAME}"
+    COMPANY_NAME "Tarvo"
+    COMPANY_WEBSITE "${MUREL_MAKER_URL}"
+    BUNDLE_ID "audio.tarvo.murel"
+    VERSION "${PROJECT_VERSION}"
+    PLUGIN_MANUFACTURER_CODE ${MUREL_MANUFACTURER_CODE}
+    PLUGIN_CODE ${MUREL_PLUGIN_CODE}
+    FORMATS ${MUREL_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    AU_EXPORT_PREFIX MurelAU
+    VST3_CATEGORIES Fx Filter
+    LV2URI "${MUREL_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set (murel_plugin_dir "${PROJECT_SOURCE_DIR}/plugin")
+
+target_sources (Murel
+    PRIVATE
+        ${murel_plugin_dir}/MurelAudioProcessor.cpp
+        # The gate's signal path.
+        ${murel_plugin_dir}/dsp/KelDarkCharacter.cpp
+        ${murel_plugin_dir}/dsp/KelGate.cpp
+        ${murel_plugin_dir}/dsp/KelGateChannel.cpp
+        ${murel_plugin_dir}/dsp/KelNoiseGenerator.cpp
+        ${murel_plugin_dir}/dsp/KelSaturator.cpp
+        # Parameters, the state blob and the startup settings.
+        ${murel_plugin_dir}/state/KelParameters.cpp
+        ${murel_plugin_dir}/state/KelSettingsStore.cpp
+        ${murel_plugin_dir}/state/KelStateBlob.cpp
+        ${murel_plugin_dir}/state/KelXmlGate.cpp
+        # The editor.
+        ${murel_plugin_dir}/gui/MurelAudioProcessorEditor.cpp)
+
+# The saturator repeats the C library's tanhf operation for operation; a fused
+# multiply-add would round differently. On x86-64 an eight-lane copy is built
+# for AVX2 and chosen at run time when the processor has it.
+if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturator.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+
+    if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT APPLE)
+        target_sources (Murel PRIVATE ${murel_plugin_dir}/dsp/KelSaturatorEightWide.cpp)
+        set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturatorEightWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
+        set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturator.cpp PROPERTIES COMPILE_DEFINITIONS MUREL_SATURATOR_EIGHT_WIDE=1)
+    endif()
+endif()
+
+# Includes name their folder: "dsp/KelGate.h", "state/KelXmlGate.h", "gui/...".
+target_include_directories (Murel PUBLIC "${murel_plugin_dir}")
+
+murel_use_juce_config (Murel PUBLIC)
+
+target_compile_definitions (Murel
+    PUBLIC
+        # Some JUCE packages drop the LV2URI argument; the wrapper reads this macro first.
+        JucePlugin_LV2URI="${MUREL_LV2_URI}"
+        MUREL_MAKER_URL="${MUREL_MAKER_URL}"
+        JUCE_VST3_CAN_REPLACE_VST2=0)
+
+# Outside XML (state blobs, settings files) is read by expat before the framework sees it.
+find_package (EXPAT REQUIRED)
+
+target_link_libraries (Murel
+    PRIVATE
+        EXPAT::EXPAT
+        MurelBinaryData
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_audio_basics
+        juce::juce_audio_processors
+        juce::juce_audio_plugin_client
+        juce::juce_dsp
+        # The Standalone wrapper's device settings window and the file renderer need these.
+        juce::juce_audio_utils
+    PUBLIC
+        juce::juce_recommended_lto_flags)
+
+# The framework's LTO flags leave GCC to run link-time code generation on one
+# core; every format, test and tool link repeats it.
+if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options (Murel PUBLIC -flto=auto)
+endif()
+
+# Everything that links the shared code (tests, benchmarks, tools) sees the same
+# headers and configuration as the plug-in formats do.
+add_library (MurelShared INTERFACE)
+target_link_libraries (MurelShared INTERFACE Murel MurelBinaryData)
+target_include_directories (MurelShared INTERFACE $<TARGET_PROPERTY:Murel,INCLUDE_DIRECTORIES>)
+target_compile_definitions (MurelShared INTERFACE $<TARGET_PROPERTY:Murel,COMPILE_DEFINITIONS>)
+target_compile_options (MurelShared INTERFACE $<TARGET_PROPERTY:Murel,COMPILE_OPTIONS>)

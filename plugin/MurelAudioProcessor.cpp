@@ -1,0 +1,117 @@
+#include "MurelAudioProcessor.h"
+
+#include "gui/MurelAudioProcessorEditor.h"
+#include "state/KelParameters.h"
+#include "state/KelStateBlob.h"
+
+MurelAudioProcessor::MurelAudioProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    valueTreeState (*this, nullptr, KelParameters::treeType, KelParameters::createLayout()),
+    gate (meters, juce::Random().nextInt64())
+{
+    const auto startup = settings.loadStartup();
+    windowWidth = startup.windowWidth;
+    setDesignMode (startup.designMode);
+
+    frontierValue = valueTreeState.getRawParameterValue (KelParameters::frontier.id);
+    devianceValue = valueTreeState.getRawParameterValue (KelParameters::deviance.id);
+    dissolveValue = valueTreeState.getRawParameterValue (KelParameters::dissolve.id);
+}
+
+MurelAudioProcessor::~MurelAudioProcessor() = default;
+
+//==============================================================================
+const juce::String MurelAudioProcessor::getName() const { return "Murel"; }
+
+double MurelAudioProcessor::getTailLengthSeconds() const
+{
+    return dissolveValue != nullptr ? static_cast<double> (dissolveValue->load()) : 0.0;
+}
+
+bool MurelAudioProcessor::acceptsMidi() const { return false; }
+bool MurelAudioProcessor::producesMidi() const { return false; }
+bool MurelAudioProcessor::isMidiEffect() const { return false; }
+
+int MurelAudioProcessor::getNumPrograms() { return 1; }
+int MurelAudioProcessor::getCurrentProgram() { return 0; }
+void MurelAudioProcessor::setCurrentProgram (int) {}
+const juce::String MurelAudioProcessor::getProgramName (int) { return {}; }
+void MurelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool MurelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+void MurelAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    gate.prepare (sampleRate, dissolveValue->load());
+}
+
+void MurelAudioProcessor::releaseResources() {}
+
+void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    KelGate::Parameters parameters;
+    parameters.frontier = frontierValue->load();
+    parameters.deviance = devianceValue->load();
+    parameters.dissolve = dissolveValue->load();
+    parameters.dark = darkModeActive.load (std::memory_order_relaxed);
+
+    gate.process (buffer, parameters);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* MurelAudioProcessor::createEditor()
+{
+    return new MurelAudioProcessorEditor (*this, valueTreeState);
+}
+
+bool MurelAudioProcessor::hasEditor() const { return true; }
+
+//==============================================================================
+void MurelAudioProcessor::setDesignMode (DesignMode newMode)
+{
+    designMode = newMode;
+    darkModeActive.store (newMode == DesignMode::Dark, std::memory_order_relaxed);
+}
+
+juce::var MurelAudioProcessor::loadSetting (const juce::String& key, const juce::var& defaultValue)
+{
+    return settings.load (key, defaultValue);
+}
+
+void MurelAudioProcessor::saveSetting (const juce::String& key, const juce::var& value)
+{
+    settings.save (key, value);
+}
+
+//==============================================================================
+void MurelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    KelStateBlob::write (valueTreeState.copyState(), windowWidth, designMode, destData);
+}
+
+void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto contents = KelStateBlob::read (data, sizeInBytes, getParameters()))
+    {
+        windowWidth = contents->windowWidth;
+        setDesignMode (contents->designMode);
+        valueTreeState.replaceState (contents->parameters);
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MurelAudioProcessor();
+}

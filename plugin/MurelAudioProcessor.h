@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "common/DesignMode.h"
+#include "dsp/KelGate.h"
+#include "state/KelSettingsStore.h"
+
+#include <atomic>
+
+/** Murel's audio processor: the shell a host talks to. It declares the buses
+    and the three parameters, hands each block to the gate with the knobs'
+    values, and leaves the state blob and the startup settings to their units.
+*/
+class MurelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    MurelAudioProcessor();
+    ~MurelAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Reads a per-user startup preference; the default's text when it is absent. */
+    juce::var loadSetting (const juce::String& key, const juce::var& defaultValue);
+
+    /** Stores a per-user startup preference and writes the file at once if it changed. */
+    void saveSetting (const juce::String& key, const juce::var& value);
+
+    /** Switches the look and the sound together; the audio thread follows at
+        its next block. Message thread only.
+    */
+    void setDesignMode (DesignMode newMode);
+    const DesignMode& getDesignMode() const noexcept { return designMode; }
+
+    /** The design the audio thread plays: dark drift, noise and saturation. */
+    bool isDarkModeActive() const noexcept { return darkModeActive.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    /** The editor's width for this instance; kept by the state blob. */
+    int windowWidth = EditorSize::defaultWidth;
+
+    /** Published by the gate once per block; read by the editor's timer. */
+    KelGateMeters meters;
+
+private:
+    std::atomic<float>* frontierValue = nullptr;
+    std::atomic<float>* devianceValue = nullptr;
+    std::atomic<float>* dissolveValue = nullptr;
+
+    KelGate gate;
+    KelSettingsStore settings;
+
+    DesignMode designMode = DesignMode::Light;
+    // The audio thread's copy of the design.
+    std::atomic<bool> darkModeActive{false};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessor)
+};

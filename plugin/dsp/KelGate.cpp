@@ -1,0 +1,84 @@
+#include "KelGate.h"
+
+#include "common/JuceCompat.h"
+
+KelGate::KelGate (KelGateMeters& published, juce::int64 driftSeed) :
+    driftRandom (driftSeed), meters (published) {}
+
+void KelGate::prepare (double newSampleRate, float dissolveSeconds)
+{
+    sampleRate = newSampleRate;
+    maxCutoff = juce::jmin (20000.0f, static_cast<float> (0.5 * sampleRate * 0.95));
+    currentDissolve = dissolveSeconds;
+
+    for (auto& channel : channels)
+        channel.prepare (sampleRate, dissolveSeconds, maxCutoff);
+
+    darkCharacter.prepare();
+
+    for (int side = 0; side < KelGateMeters::numSides; ++side)
+    {
+        meters.level[side].store (KelGateChannel::silenceDb);
+        meters.cutoff[side].store (maxCutoff);
+    }
+}
+
+void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& parameters) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numActive = juce::jmin (buffer.getNumChannels(), static_cast<int> (channels.size()));
+
+    // A buffer without samples or channels has nothing to measure or filter.
+    if (numSamples <= 0 || numActive <= 0)
+        return;
+
+    // A new release time retimes every follower and ends any fall in progress.
+    if (! Compat::approximatelyEqual (parameters.dissolve, currentDissolve))
+    {
+        currentDissolve = parameters.dissolve;
+
+        for (auto& channel : channels)
+            channel.setDissolve (sampleRate, parameters.dissolve);
+    }
+
+    KelGateChannel::Measurement measured[KelGateMeters::numSides];
+
+    // A cleared buffer is known silence: the measurements keep their defaults.
+    if (! buffer.hasBeenCleared())
+    {
+        if (numActive == 2)
+            KelGateChannel::measurePair (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples, measured[0], measured[1]);
+        else
+            measured[0] = KelGateChannel::measure (buffer.getReadPointer (0), numSamples);
+    }
+
+    // Per channel the cutoff from the glide, and the one the filter used.
+    float glided[KelGateMeters::numSides]{}, filtered[KelGateMeters::numSides]{};
+
+    for (int index = 0; index < numActive; ++index)
+    {
+        auto& channel = channels[static_cast<size_t> (index)];
+
+        channel.follow (measured[index].level, numSamples);
+        const auto target = KelGateChannel::cutoffForLevel (channel.getLevel(), parameters.frontier, parameters.deviance, maxCutoff);
+        glided[index] = channel.glide (target, numSamples);
+        filtered[index] = parameters.dark ? channel.drift (glided[index], numSamples, driftRandom) : glided[index];
+
+        channel.filter (buffer.getWritePointer (index), numSamples, filtered[index], measured[index].finite);
+    }
+
+    // A mono gate shows its one channel on both meters; the right one without
+    // the drift, which wanders the left channel's filter only.
+    for (int side = 0; side < KelGateMeters::numSides; ++side)
+    {
+        const auto own = side < numActive;
+        const auto source = own ? side : 0;
+        meters.level[side].store (channels[static_cast<size_t> (source)].getLevel(), std::memory_order_relaxed);
+        meters.cutoff[side].store (own ? filtered[side] : glided[0], std::memory_order_relaxed);
+    }
+
+    if (parameters.dark)
+        darkCharacter.process (juce::dsp::AudioBlock<float> (buffer));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dsp/KelDarkCharacter.h"
+#include "dsp/KelGateChannel.h"
+#include "dsp/KelGateMeters.h"
+
+#include <array>
+
+/** The low-pass gate itself, with no knowledge of plug-in hosts: each of the
+    first two channels' level opens its own filter, and the dark design adds
+    drift, noise and saturation. Further channels pass through the filters
+    untouched (but still get the dark character).
+*/
+class KelGate
+{
+public:
+    /** The knobs' plain values for one block. */
+    struct Parameters
+    {
+        float frontier = 0.0f; // dB: at or above this level the filter is fully open
+        float deviance = 1.0f; // exponent of the level-to-cutoff curve
+        float dissolve = 0.5f; // s: how long a fall of 60 dB takes
+        bool dark = false;
+    };
+
+    /** The gate publishes into `meters`, which must outlive it. The drift's
+        random sequence starts from the seed, so equal seeds and equal input
+        give equal output.
+    */
+    KelGate (KelGateMeters& meters, juce::int64 driftSeed);
+
+    /** Not real-time safe. */
+    void prepare (double sampleRate, float dissolveSeconds);
+
+    /** Filters the buffer in place and publishes the meter values. Real-time safe. */
+    void process (juce::AudioBuffer<float>& buffer, const Parameters& parameters) noexcept;
+
+    /** One channel's follower, glide and drift, for inspection. */
+    const KelGateChannel& getChannel (int index) const noexcept { return channels[static_cast<size_t> (index)]; }
+
+private:
+    double sampleRate = 44100.0;
+    float maxCutoff = 20000.0f;
+    float currentDissolve = -1.0f;
+
+    std::array<KelGateChannel, KelGateMeters::numSides> channels;
+    KelDarkCharacter darkCharacter;
+    juce::Random driftRandom; // reached only from the audio thread
+    KelGateMeters& meters;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelGate)
+};

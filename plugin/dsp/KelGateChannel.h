@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** One channel of the gate: its level follower, its cutoff glide, its drift
+    and its low-pass filter. The gate runs the same steps on every channel, in
+    the order of one block: follow, map, glide, drift, filter.
+*/
+class KelGateChannel
+{
+public:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    static constexpr float silenceDb = -60.0f;
+    static constexpr float minCutoff = 20.0f;
+
+    /** RMS level of a block in dB, floored at -60. A block that cannot be
+        measured (NaN or an infinite sum) reads as silence and is flagged, so
+        that it cannot poison the filter.
+    */
+    struct Measurement
+    {
+        float level = silenceDb;
+        bool finite = true;
+    };
+
+    static Measurement measure (const float* samples, int numSamples);
+    /** measure() for two channels in one pass: the same sums, in the same order. */
+    static void measurePair (const float* first, const float* second, int numSamples, Measurement& a, Measurement& b);
+    static Measurement levelFromSumOfSquares (double sum, int numSamples);
+
+    /** Cutoff in Hz for a followed level, threshold and curve exponent. */
+    static float cutoffForLevel (float level, float frontier, float deviance, float maxCutoff);
+
+    /** Silence, an open filter at maxCutoff and no drift (not real-time safe). */
+    void prepare (double sampleRate, float dissolveSeconds, float maxCutoff);
+
+    /** A new release time: the follower is retimed and any fall in progress ends. */
+    void setDissolve (double sampleRate, float dissolveSeconds);
+
+    /** Moves the follower over a block, then takes its new level: rises are
+        immediate, a drop starts (or continues) a linear fall in dB.
+    */
+    void follow (float level, int numSamples);
+
+    /** Glides the cutoff towards a target; returns its value at the block's end. */
+    float glide (float target, int numSamples);
+
+    /** Adds the block's step of a slow random wander to a cutoff, starting a new
+        leg from `random` once the last one has arrived.
+    */
+    float drift (float cutoff, int numSamples, juce::Random& random);
+
+    /** Low-pass filters one channel of samples in place at a cutoff. */
+    void filter (float* samples, int numSamples, float cutoff, bool inputWasFinite);
+
+    float getLevel() const noexcept { return level.getCurrentValue(); }
+    const Smoother& getLevelFollower() const noexcept { return level; }
+    const Smoother& getCutoffGlide() const noexcept { return cutoff; }
+    const Smoother& getDriftWander() const noexcept { return wander; }
+    float getMaxCutoff() const noexcept { return maxCutoff; }
+
+private:
+    static float advanceToBlockEnd (Smoother& smoother, int numSamples);
+
+    double sampleRate = 44100.0;
+    float maxCutoff = 20000.0f;
+    Smoother level, cutoff, wander;
+    juce::dsp::IIR::Filter<float> lowPass;
+
+    JUCE_LEAK_DETECTOR (KelGateChannel)
+};

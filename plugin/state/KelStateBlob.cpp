@@ -1,0 +1,73 @@
+#include "KelStateBlob.h"
+
+#include "state/KelParameters.h"
+#include "state/KelXmlGate.h"
+
+#include <cstring>
+
+namespace
+{
+const juce::Identifier windowWidthAttribute{"windowWidth"};
+const juce::Identifier designModeAttribute{"designMode"};
+} // namespace
+
+void KelStateBlob::write (const juce::ValueTree& parameters, int windowWidth, DesignMode designMode, juce::MemoryBlock& destination)
+{
+    auto state = parameters.createCopy();
+    state.setProperty (windowWidthAttribute, windowWidth, nullptr);
+    state.setProperty (designModeAttribute, Utils::designModeToText (designMode), nullptr);
+
+    if (auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
+std::unique_ptr<juce::XmlElement> KelStateBlob::parse (const void* data, int sizeInBytes)
+{
+    // The framework's envelope: "VC2!", a length, the XML text and a zero byte.
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+    if (length <= 0)
+        return {};
+
+    // Like the framework's reader, take no more than the length field says or
+    // the blob holds, and stop at the terminating zero byte.
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = static_cast<size_t> (juce::jmin (sizeInBytes - 8, length));
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
+
+    return KelXmlGate::parse (text, end != nullptr ? static_cast<size_t> (end - text) : available);
+}
+
+std::optional<KelStateBlob::Contents> KelStateBlob::read (const void* data,
+                                                          int sizeInBytes,
+                                                          const juce::Array<juce::AudioProcessorParameter*>& current)
+{
+    const auto xml = parse (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (KelParameters::treeType))
+        return std::nullopt;
+
+    Contents contents;
+    contents.windowWidth = xml->getIntAttribute (windowWidthAttribute, 200);
+    contents.designMode = Utils::designModeFromText (xml->getStringAttribute (designModeAttribute, Utils::lightDesignText));
+    contents.parameters = juce::ValueTree::fromXml (*xml);
+
+    for (auto* parameter : current)
+    {
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (! contents.parameters.getChildWithProperty ("id", withId->paramID).isValid())
+            {
+                juce::ValueTree child ("PARAM");
+                child.setProperty ("id", withId->paramID, nullptr);
+                child.setProperty ("value", withId->convertFrom0to1 (withId->getValue()), nullptr);
+                contents.parameters.appendChild (child, nullptr);
+            }
+        }
+    }
+
+    return contents;
+}
