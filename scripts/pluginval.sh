@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 build_dir=$(cd "${1:-build}" && pwd)
-artefacts="$build_dir/Murel_artefacts/Release"
 pluginval=${PLUGINVAL:-../shared/tools/pluginval/pluginval}
 
 if [ ! -x "$pluginval" ]; then
@@ -20,10 +19,10 @@ if [ ! -x "$pluginval" ]; then
 fi
 pluginval=$(cd "$(dirname "$pluginval")" && pwd)/$(basename "$pluginval")
 
-bundles=("$artefacts/VST3/Murel.vst3" "$artefacts/LV2/Murel.lv2")
-for bundle in "${bundles[@]}"; do
-    [ -e "$bundle" ] || { echo "pluginval: FAIL: no bundle $bundle (build first)" >&2; exit 1; }
-done
+# shellcheck source=scripts/load-facts.sh
+. scripts/load-facts.sh
+load_facts "$build_dir" || { echo "pluginval: FAIL: cannot use the build in $build_dir" >&2; exit 1; }
+bundles=("$MUREL_VST3_BUNDLE" "$MUREL_LV2_BUNDLE")
 
 # The plug-in reads and writes its settings under HOME: start from none, as on
 # a fresh machine, and leave the user's alone.
