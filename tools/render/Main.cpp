@@ -1,4 +1,5 @@
 #include "Renderer.h"
+#include "ToolMain.h"
 
 #include <juce_events/juce_events.h>
 
@@ -88,25 +89,10 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        // Parameters and fonts expect a message thread; no window is ever opened.
-        juce::ScopedJuceInitialiser_GUI juce;
-        return run (arguments);
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "murel-render: error: " << e.what() << std::endl;
-    }
-    catch (...)
-    {
-        std::cerr << "murel-render: error: unexpected failure" << std::endl;
-    }
-
-    return MurelRender::Outcome::failure;
+    return ToolMain::run ("murel-render", argc, argv, MurelRender::Outcome::failure, [] (const juce::StringArray& arguments)
+                          {
+                              // Parameters and fonts expect a message thread; no window is ever opened.
+                              juce::ScopedJuceInitialiser_GUI juce;
+                              return run (arguments);
+                          });
 }

@@ -2,6 +2,7 @@
 // reference size of 300 x 900 and writes each picture as a PNG file.
 #include "gui/MurelAudioProcessorEditor.h"
 #include "MurelAudioProcessor.h"
+#include "ToolMain.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -130,18 +131,6 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (arguments);
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "murel-snapshot: error: " << e.what() << "\n";
-        return writeError;
-    }
+    return ToolMain::run ("murel-snapshot", argc, argv, writeError, [] (const juce::StringArray& arguments)
+                          { return run (arguments); });
 }
