@@ -54,20 +54,33 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& param
             measured[0] = KelGateChannel::measure (buffer.getReadPointer (0), numSamples);
     }
 
-    // Per channel the cutoff from the glide, and the one the filter used.
+    // Each step runs for every channel before the next one starts: the
+    // channels' chains of slow operations (pow, tan) then overlap.
+    const auto forEachChannel = [&] (auto&& step)
+    {
+        for (int index = 0; index < numActive; ++index)
+            step (channels[static_cast<size_t> (index)], index);
+    };
+
+    // Per channel the cutoff from the glide, and the one the filter uses.
     float glided[KelGateMeters::numSides]{}, filtered[KelGateMeters::numSides]{};
 
-    for (int index = 0; index < numActive; ++index)
-    {
-        auto& channel = channels[static_cast<size_t> (index)];
+    forEachChannel ([&] (KelGateChannel& channel, int index)
+                    { channel.follow (measured[index].level, numSamples); });
 
-        channel.follow (measured[index].level, numSamples);
-        const auto target = KelGateChannel::cutoffForLevel (channel.getLevel(), parameters.frontier, parameters.deviance, maxCutoff);
-        glided[index] = channel.glide (target, numSamples);
-        filtered[index] = parameters.dark ? channel.drift (glided[index], numSamples, driftRandom) : glided[index];
+    forEachChannel ([&] (KelGateChannel& channel, int index)
+                    {
+                        const auto target = KelGateChannel::cutoffForLevel (channel.getLevel(), parameters.frontier, parameters.deviance, maxCutoff);
+                        glided[index] = channel.glide (target, numSamples); });
 
-        channel.filter (buffer.getWritePointer (index), numSamples, filtered[index], measured[index].finite);
-    }
+    forEachChannel ([&] (KelGateChannel& channel, int index)
+                    { filtered[index] = parameters.dark ? channel.drift (glided[index], numSamples, driftRandom) : glided[index]; });
+
+    forEachChannel ([&] (KelGateChannel& channel, int index)
+                    { channel.setCutoff (filtered[index]); });
+
+    forEachChannel ([&] (KelGateChannel& channel, int index)
+                    { channel.filter (buffer.getWritePointer (index), numSamples, measured[index].finite); });
 
     // A mono gate shows its one channel on both meters; the right one without
     // the drift, which wanders the left channel's filter only.

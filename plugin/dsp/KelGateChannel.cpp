@@ -130,11 +130,14 @@ float KelGateChannel::drift (float cutoffHz, int numSamples, juce::Random& rando
     return juce::jlimit (minCutoff, maxCutoff, cutoffHz + offset);
 }
 
-void KelGateChannel::filter (float* samples, int numSamples, float cutoffHz, bool inputWasFinite)
+void KelGateChannel::setCutoff (float cutoffHz)
 {
     // Overwrite the coefficient object in place: nothing is allocated per block.
     *lowPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, cutoffHz, filterQ);
+}
 
+void KelGateChannel::filter (float* samples, int numSamples, bool inputWasFinite)
+{
     float* channels[] = {samples};
     juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (numSamples));
     lowPass.process (juce::dsp::ProcessContextReplacing<float> (block));

@@ -52,8 +52,11 @@ public:
     */
     float drift (float cutoff, int numSamples, juce::Random& random);
 
-    /** Low-pass filters one channel of samples in place at a cutoff. */
-    void filter (float* samples, int numSamples, float cutoff, bool inputWasFinite);
+    /** Tunes the filter for the block. Real-time safe: nothing is allocated. */
+    void setCutoff (float cutoff);
+
+    /** Low-pass filters one channel of samples in place. */
+    void filter (float* samples, int numSamples, bool inputWasFinite);
 
     float getLevel() const noexcept { return level.getCurrentValue(); }
     const Smoother& getLevelFollower() const noexcept { return level; }
