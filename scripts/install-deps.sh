@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libexpat1-dev
+    libflac-dev libvorbis-dev
     ladspa-sdk
     xvfb xauth openbox lilv-utils
     clang libclang-rt-14-dev
