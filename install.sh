@@ -4,7 +4,15 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
-scripts/build.sh
+
+# Only what gets installed: the formats and the renderer, not the test suite.
+# The same build folder as ./run-tests.sh, so neither repeats the other's work.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+targets=(Murel_VST3 Murel_LV2 Murel_Standalone)
+if cmake --build build --target help | grep -q ' murel-render$'; then
+    targets+=(murel-render)
+fi
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
 
 artefacts=build/Murel_artefacts/Release
 vst3_dir="$HOME/.vst3"
@@ -23,7 +31,7 @@ echo "  VST3        $vst3_dir/Murel.vst3"
 echo "  LV2         $lv2_dir/Murel.lv2"
 echo "  Standalone  $bin_dir/Murel"
 
-render=$(find build -type f -name murel-render -perm -u+x | head -n 1)
+render=$(find build/tools -type f -name murel-render -perm -u+x 2>/dev/null | head -n 1)
 if [ -n "$render" ]; then
     install -m 755 "$render" "$bin_dir/murel-render"
     demo_dir="$HOME/Murel-demo"

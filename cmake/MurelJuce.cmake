@@ -18,6 +18,20 @@ if (NOT APPLE)
     pkg_check_modules (MUREL_SYSTEM_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
 endif()
 
+# FLAC and Ogg Vorbis come from the system libraries too, on both frameworks:
+# Debian's JUCE has no codec sources and JUCE 8's bundled copies would only
+# duplicate what Debian maintains. Without them murel-render reads and writes
+# WAV and AIFF only.
+pkg_check_modules (MUREL_AUDIO_CODECS IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+
+if (MUREL_AUDIO_CODECS_FOUND)
+    set (MUREL_HAS_AUDIO_CODECS 1)
+    message (STATUS "Murel: FLAC and Ogg Vorbis from the system libraries")
+else()
+    set (MUREL_HAS_AUDIO_CODECS 0)
+    message (STATUS "Murel: no libFLAC/libvorbis found: FLAC and Ogg Vorbis are off")
+endif()
+
 function (murel_use_juce_config target visibility)
     target_compile_definitions (${target}
         ${visibility}
@@ -33,14 +47,26 @@ function (murel_use_juce_config target visibility)
             JUCE_INCLUDE_PNGLIB_CODE=0
             JUCE_INCLUDE_JPEGLIB_CODE=0
             JUCE_INCLUDE_ZLIB_CODE=0
-            JUCE_USE_FLAC=0
-            JUCE_USE_OGGVORBIS=0
+            JUCE_USE_FLAC=${MUREL_HAS_AUDIO_CODECS}
+            JUCE_USE_OGGVORBIS=${MUREL_HAS_AUDIO_CODECS}
+            JUCE_INCLUDE_FLAC_CODE=0
+            JUCE_INCLUDE_OGGVORBIS_CODE=0
             JUCE_USE_MP3AUDIOFORMAT=0
             JUCE_USE_LAME_AUDIO_FORMAT=0
             JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
 
     if (NOT APPLE)
         target_link_libraries (${target} ${visibility} PkgConfig::MUREL_SYSTEM_CODECS)
+    endif()
+
+    if (MUREL_HAS_AUDIO_CODECS)
+        target_link_libraries (${target} ${visibility} PkgConfig::MUREL_AUDIO_CODECS)
+    endif()
+
+    # Only libraries a binary calls become its dependencies (and so the Debian
+    # package's): the pkg-config lists name more than each binary uses.
+    if (NOT APPLE)
+        target_link_options (${target} ${visibility} LINKER:--as-needed)
     endif()
 
     target_link_libraries (${target}

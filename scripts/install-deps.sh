@@ -4,12 +4,14 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git
+    file
     juce-modules-source
     libgtest-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libexpat1-dev
+    libflac-dev libvorbis-dev
     ladspa-sdk
     xvfb xauth openbox lilv-utils
     clang libclang-rt-14-dev

@@ -2,6 +2,7 @@
 
 #include "DemoSignal.h"
 #include "HostileXml.h"
+#include "RenderFormats.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
 #include "RunTrace.h"
@@ -68,8 +69,21 @@ void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples
     file.deleteFile();
     std::unique_ptr<juce::AudioFormat> format;
 
+    // The framework's own writers, not the renderer's table: inputs must not
+    // depend on the code under test.
     if (file.hasFileExtension ("wav"))
         format = std::make_unique<juce::WavAudioFormat>();
+#if JUCE_USE_FLAC
+    else if (file.hasFileExtension ("flac"))
+        format = std::make_unique<juce::FlacAudioFormat>();
+#endif
+#if JUCE_USE_OGGVORBIS
+    else if (file.hasFileExtension ("ogg"))
+    {
+        format = std::make_unique<juce::OggVorbisAudioFormat>();
+        bits = 32; // the only depth its writer takes; the encoding is lossy anyway
+    }
+#endif
     else
         format = std::make_unique<juce::AiffAudioFormat>();
 
@@ -205,7 +219,7 @@ TEST (RenderOptions, BadCommandLinesAreRefusedWithTheReason)
         {{}, "missing OUTPUT"},
         {{"--tail"}, "missing OUTPUT"},
         {{"a.wav", "b.wav", "c.wav"}, "too many files"},
-        {{"o.mp3"}, "OUTPUT must end in .wav, .aif or .aiff"},
+        {{"o.mp3"}, "OUTPUT must end in .wav, .aif, .aiff"},
         {{"in.wav", "o"}, "OUTPUT must end in"},
         {{"--plot", "x.png", "--save-state", "x.png", "o.wav"}, "the --save-state file and the --plot file are the same file"},
         {{"--save-state", "in.wav", "in.wav", "o.wav"}, "refusing to overwrite INPUT"},
@@ -355,7 +369,7 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
     };
 
     const Row rows[] = {
-        {{"text.wav", "out.wav"}, "is not a WAV or AIFF file"},
+        {{"text.wav", "out.wav"}, "is not a WAV, AIFF"},
         {{"missing.wav", "out.wav"}, "does not exist"},
         {{"folder.wav", "out.wav"}, "is a folder"},
         {{"surround.wav", "out.wav"}, "has 3 channels; only mono or stereo"},
@@ -386,8 +400,7 @@ TEST_F (RenderFiles, HostileStateFilesAreRefusedBeforeAnythingIsRendered)
 {
     writeAudio (file ("good.wav"), burstyNoise (2, 4410, 44100.0), 44100.0);
 
-    for (const auto& document : HostileXml::documents ("<murelparameters windowWidth=\"345\" designMode=\"Dark\">", "</murelparameters>",
-                                                       "<PARAM id=\"deviance\" value=\"9.0\"/>"))
+    for (const auto& document : HostileXml::documents ("<murelparameters windowWidth=\"345\" designMode=\"Dark\">", "</murelparameters>", "<PARAM id=\"deviance\" value=\"9.0\"/>"))
     {
         SCOPED_TRACE (document.name);
         juce::MemoryOutputStream blob;
@@ -478,6 +491,138 @@ TEST_F (RenderFiles, PlotIsAPictureOfTheRun)
     EXPECT_EQ (stereo.getWidth(), mono.getWidth());
     EXPECT_LT (mono.getHeight(), stereo.getHeight()); // one waveform panel fewer
 }
+
+//==============================================================================
+#if JUCE_USE_FLAC && JUCE_USE_OGGVORBIS
+TEST (RenderFormats, UnknownExtensionsAndDepthsAFormatLacksAreUsageErrors)
+{
+    struct Row
+    {
+        juce::StringArray arguments;
+        const char* expected;
+    };
+
+    const Row rows[] = {
+        {{"o.mp3"}, "OUTPUT must end in .wav, .aif, .aiff, .flac or .ogg: 'o.mp3'"},
+        {{"in.flac", "o.opus"}, "OUTPUT must end in .wav, .aif, .aiff, .flac or .ogg: 'o.opus'"},
+        {{"o.flac.txt"}, "OUTPUT must end in"},
+        {{"flac"}, "OUTPUT must end in"},
+        {{"--bits", "32", "o.flac"}, "FLAC output takes --bits 16 or 24; use a .wav OUTPUT for 32-bit float"},
+        {{"--bits", "16", "o.ogg"}, "Ogg Vorbis is lossy and has no bit depth: leave out --bits"},
+        {{"--bits", "32", "o.ogg"}, "Ogg Vorbis is lossy and has no bit depth"},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.arguments.joinIntoString (" "));
+        const auto parsed = MurelRender::parseArguments (row.arguments, juce::File::getSpecialLocation (juce::File::tempDirectory));
+        EXPECT_FALSE (parsed.ok());
+        EXPECT_TRUE (parsed.error.contains (row.expected)) << parsed.error;
+    }
+
+    // A caller that skips the parser gets a failure, not a file in some other format.
+    MurelRender::Options options;
+    options.output = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("murel-render-test", ".mp3", false);
+    const auto outcome = MurelRender::render (options);
+    EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
+    EXPECT_TRUE (outcome.message.contains ("no writer for")) << outcome.message;
+    EXPECT_FALSE (options.output.exists());
+}
+
+TEST_F (RenderFiles, EveryFormatIsReadAndWrittenInMonoAndStereo)
+{
+    struct Format
+    {
+        const char* extension;
+        const char* magic; // the container's first four bytes
+        int bits;          // as read back when written at the format's default
+        bool floatingPoint;
+        bool lossy;
+    };
+
+    const Format formats[] = {
+        {"wav", "RIFF", 32, true, false},
+        {"aiff", "FORM", 24, false, false},
+        {"flac", "fLaC", 24, false, false},
+        {"ogg", "OggS", 16, true, true}, // the framework's reader reports 16 bits, as floats
+    };
+
+    constexpr double rate = 44100.0;
+    constexpr int length = 13230 + 11;
+
+    for (const int channels : {1, 2})
+    {
+        for (const auto& in : formats)
+        {
+            const auto input = juce::String ("in") + juce::String (channels) + "." + in.extension;
+            writeAudio (file (input), burstyNoise (channels, length, rate), rate, 24);
+
+            // What the gate makes of this input, kept as floats: every output is compared with it.
+            const auto reference = juce::String ("reference-") + input + ".wav";
+            ASSERT_EQ (run ({"--frontier", "-20", input, reference}).code, MurelRender::Outcome::success);
+            const auto expected = readAudio (file (reference)).samples;
+            ASSERT_EQ (expected.getNumChannels(), channels);
+            ASSERT_EQ (expected.getNumSamples(), length);
+
+            for (const auto& out : formats)
+            {
+                const auto output = "out-" + input + "." + out.extension;
+                SCOPED_TRACE (input + " -> " + output);
+
+                const auto outcome = run ({"--frontier", "-20", input, output});
+                ASSERT_EQ (outcome.code, MurelRender::Outcome::success) << outcome.message;
+
+                juce::MemoryBlock head;
+                file (output).createInputStream()->readIntoMemoryBlock (head, 4);
+                EXPECT_EQ (head.toString(), out.magic);
+
+                const auto written = readAudio (file (output));
+                ASSERT_EQ (written.samples.getNumChannels(), channels);
+                ASSERT_EQ (written.samples.getNumSamples(), length);
+                EXPECT_DOUBLE_EQ (written.sampleRate, rate);
+                EXPECT_EQ (written.bits, out.bits);
+                EXPECT_EQ (written.floatingPoint, out.floatingPoint);
+
+                for (int c = 0; c < channels; ++c)
+                {
+                    auto difference = written.samples;
+                    difference.addFrom (c, 0, expected, c, 0, length, -1.0f);
+                    const auto error = difference.getRMSLevel (c, 0, length);
+                    const auto level = expected.getRMSLevel (c, 0, length);
+                    ASSERT_GT (level, 0.01f);
+
+                    if (out.lossy)
+                        EXPECT_LT (error, 0.1f * level) << "channel " << c;
+                    else
+                        EXPECT_LE (difference.getMagnitude (c, 0, length), 1.0f / (1 << 23)) << "channel " << c;
+                }
+            }
+        }
+    }
+}
+
+TEST_F (RenderFiles, FlacKeepsTwentyFourBitsExactly)
+{
+    constexpr double rate = 48000.0;
+    const auto samples = burstyNoise (2, 20000, rate);
+
+    // The same 24-bit samples as WAV and as FLAC: the renderer must read the same numbers from each...
+    writeAudio (file ("in.wav"), samples, rate, 24);
+    writeAudio (file ("in.flac"), samples, rate, 24);
+    ASSERT_EQ (run ({"--frontier", "-20", "in.wav", "from-wav.wav"}).code, MurelRender::Outcome::success);
+    ASSERT_EQ (run ({"--frontier", "-20", "in.flac", "from-flac.wav"}).code, MurelRender::Outcome::success);
+    EXPECT_TRUE (sameSamples (readAudio (file ("from-wav.wav")).samples, readAudio (file ("from-flac.wav")).samples));
+
+    // ...and write the same 24-bit numbers as a 24-bit WAV does.
+    ASSERT_EQ (run ({"--frontier", "-20", "--bits", "24", "in.flac", "out.wav"}).code, MurelRender::Outcome::success);
+    ASSERT_EQ (run ({"--frontier", "-20", "in.flac", "out.flac"}).code, MurelRender::Outcome::success);
+    const auto wav = readAudio (file ("out.wav"));
+    const auto flac = readAudio (file ("out.flac"));
+    EXPECT_EQ (wav.bits, 24);
+    EXPECT_EQ (flac.bits, 24);
+    EXPECT_TRUE (sameSamples (wav.samples, flac.samples));
+}
+#endif
 
 //==============================================================================
 TEST (RenderDemo, DemoSignalIsFixedStereoWithLoudAndSilentPassages)

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "MurelAudioProcessor.h"
+#include "RenderFormats.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -23,9 +24,6 @@ const ParameterFlag parameterFlags[] = {
     {"--deviance", "deviance", "", &Options::deviance},
     {"--dissolve", "dissolve", " s", &Options::dissolve},
 };
-
-bool isWav (const juce::File& f) { return f.hasFileExtension ("wav"); }
-bool isAiff (const juce::File& f) { return f.hasFileExtension ("aif;aiff"); }
 
 /** Two paths name the same file: the same inode when both exist (catches
     symbolic and hard links), otherwise the same path once resolved.
@@ -50,6 +48,44 @@ bool sameFile (const juce::File& a, const juce::File& b)
 }
 
 juce::String quoted (const juce::String& text) { return "'" + text + "'"; }
+
+/** "16 or 24": the depths, smallest first. */
+juce::String depthList (juce::Array<int> depths)
+{
+    depths.sort();
+    juce::StringArray texts;
+
+    for (const auto depth : depths)
+        texts.add (juce::String (depth));
+
+    return joinWithOr (texts);
+}
+
+/** One line per format for --help, from the same table the tool uses. */
+juce::String formatLines()
+{
+    juce::String lines;
+
+    for (const auto& format : fileFormats())
+    {
+        juce::StringArray extensions;
+
+        for (const auto& extension : format.extensions)
+            extensions.add ("." + extension);
+
+        auto what = juce::String (format.name) + ", ";
+
+        if (format.bitDepths.isEmpty())
+            what << "lossy, at the encoder's best quality; takes no --bits";
+        else
+            what << "--bits " << depthList (format.bitDepths) << " (default " << format.bitDepths.getFirst()
+                 << (format.bitDepths.getFirst() == 32 ? ", float)" : ")");
+
+        lines << "  " << extensions.joinIntoString (" ").paddedRight (' ', 12) << "  " << what << "\n";
+    }
+
+    return lines;
+}
 
 juce::String formatValue (float value)
 {
@@ -76,15 +112,6 @@ std::optional<double> parseNumber (const juce::String& text)
         return std::nullopt;
 
     return value;
-}
-
-juce::Array<int> bitDepthsFor (const juce::File& output)
-{
-    // JUCE writes AIFF as integers only; WAV also takes 32-bit float.
-    if (isAiff (output))
-        return {24, 16};
-
-    return {32, 24, 16};
 }
 
 ParseResult parseArguments (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -234,11 +261,17 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
 
     options.output = toFile (files[files.size() - 1]);
 
-    if (! (isWav (options.output) || isAiff (options.output)))
-        return fail ("OUTPUT must end in .wav, .aif or .aiff: " + quoted (files[files.size() - 1]));
+    const auto* outputFormat = fileFormatFor (options.output);
 
-    if (options.bits != 0 && ! bitDepthsFor (options.output).contains (options.bits))
-        return fail ("AIFF output takes --bits 16 or 24; use a .wav OUTPUT for 32-bit float");
+    if (outputFormat == nullptr)
+        return fail ("OUTPUT must end in " + extensionList() + ": " + quoted (files[files.size() - 1]));
+
+    if (options.bits != 0 && outputFormat->bitDepths.isEmpty())
+        return fail (juce::String (outputFormat->name) + " is lossy and has no bit depth: leave out --bits");
+
+    if (options.bits != 0 && ! outputFormat->bitDepths.contains (options.bits))
+        return fail (juce::String (outputFormat->name) + " output takes --bits " + depthList (outputFormat->bitDepths)
+                     + "; use a .wav OUTPUT for 32-bit float");
 
     if (options.plotFile != juce::File() && ! options.plotFile.hasFileExtension ("png"))
         return fail ("--plot writes a PNG picture: its file name must end in .png");
@@ -268,15 +301,18 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
 
 juce::String usageText()
 {
-    return R"(Usage: murel-render [options] [INPUT] OUTPUT
+    return juce::String (R"(Usage: murel-render [options] [INPUT] OUTPUT
 
 Runs the Murel low-pass gate over INPUT block by block, as a host would, and
 writes the result to OUTPUT. Without INPUT it renders a built-in demo signal
 (6 seconds of stereo plucks and noise bursts at 48 kHz).
 
-INPUT and OUTPUT are WAV (.wav) or AIFF (.aif, .aiff) files, mono or stereo.
-OUTPUT keeps the input's sample rate and channel count.
+INPUT and OUTPUT are audio files, mono or stereo, in any of the formats below;
+OUTPUT's extension picks the format it is written in. OUTPUT keeps the
+input's sample rate and channel count.
 
+Formats:
+)" + formatLines() + R"(
 Options:
   --frontier DB      level at which the gate is fully open, -60 to 6 (default 0)
   --deviance X       curve from level to cutoff, 1 to 16 (default 1)
@@ -284,8 +320,8 @@ Options:
   --design MODE      light or dark; dark adds cutoff drift, a noise bed and
                      saturation (default light, or the design saved in --state)
   --block-size N     samples per processing block, 1 to 65536 (default 512)
-  --bits N           16, 24 or 32 (float); default 32 for WAV, 24 for AIFF
-                     (AIFF is written as integers only)
+  --bits N           16, 24 or 32 (float), where OUTPUT's format allows it
+                     (see Formats; default: the format's best)
   --state FILE       start from a plug-in state saved by a host; the options
                      above override its values
   --save-state FILE  write the plug-in state as it is after the render
@@ -300,6 +336,6 @@ OUTPUT is written to a temporary file beside it and replaces an existing file
 only once the render has succeeded; it may never be INPUT itself.
 
 Exit status: 0 on success, 2 for bad usage, 1 for any other failure.
-)";
+)");
 }
 } // namespace MurelRender

@@ -48,9 +48,6 @@ ParseResult parseArguments (const juce::StringArray& arguments,
 /** The text --help prints. */
 juce::String usageText();
 
-/** Bit depths an output file of this name can be written with, best first. */
-juce::Array<int> bitDepthsFor (const juce::File& output);
-
 /** Strict number parsing: the whole text must be one finite decimal number. */
 std::optional<double> parseNumber (const juce::String& text);
 } // namespace MurelRender

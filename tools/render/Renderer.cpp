@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "DemoSignal.h"
+#include "RenderFormats.h"
 #include "state/KelStateBlob.h"
 #include "state/KelXmlGate.h"
 #include "RenderPlot.h"
@@ -74,12 +75,6 @@ private:
     double sampleRate;
 };
 
-void registerFormats (juce::AudioFormatManager& formats)
-{
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-}
-
 juce::String quotedName (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
 juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& source)
@@ -109,7 +104,14 @@ juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
-        return juce::Result::fail ("INPUT " + quotedName (file) + " is not a WAV or AIFF file that can be read");
+    {
+        juce::StringArray names;
+
+        for (const auto& format : fileFormats())
+            names.add (format.name);
+
+        return juce::Result::fail ("INPUT " + quotedName (file) + " is not a " + joinWithOr (names) + " file that can be read");
+    }
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
         return juce::Result::fail ("INPUT " + quotedName (file) + " has " + juce::String (reader->numChannels)
@@ -144,10 +146,12 @@ juce::String settingsText (MurelAudioProcessor& processor)
            + (processor.getDesignMode() == DesignMode::Dark ? "dark" : "light") + " design";
 }
 
-juce::String formatText (double sampleRate, int channels, int bits)
+juce::String formatText (double sampleRate, int channels, const FileFormat& format, int bits)
 {
-    return juce::String (sampleRate, 0) + " Hz " + (channels == 1 ? "mono" : "stereo") + ", "
-           + juce::String (bits) + (bits == 32 ? "-bit float" : "-bit");
+    const auto depth = format.bitDepths.isEmpty() ? juce::String ("lossy")
+                                                  : juce::String (bits) + (bits == 32 ? "-bit float" : "-bit");
+
+    return juce::String (sampleRate, 0) + " Hz " + (channels == 1 ? "mono" : "stereo") + ", " + format.name + " " + depth;
 }
 } // namespace
 
@@ -260,14 +264,12 @@ Outcome render (const Options& options, const ProgressCallback& progress)
     const auto totalLength = inputLength + tailLength;
 
     // Open the writer on a temporary file beside OUTPUT.
-    juce::AudioFormatManager formats;
-    registerFormats (formats);
-    auto* format = formats.findFormatForFileExtension (options.output.getFileExtension());
+    const auto* format = fileFormatFor (options.output);
 
     if (format == nullptr)
         return fail ("no writer for " + quotedName (options.output));
 
-    const auto bits = options.bits != 0 ? options.bits : bitDepthsFor (options.output).getFirst();
+    const auto bits = options.bits != 0 ? options.bits : format->bitDepths.getFirst();
 
     if (! options.output.getParentDirectory().isDirectory())
         return fail ("cannot write OUTPUT " + quotedName (options.output) + ": its folder does not exist");
@@ -279,12 +281,11 @@ Outcome render (const Options& options, const ProgressCallback& progress)
         return fail ("cannot write beside OUTPUT " + quotedName (options.output) + ": " + stream->getStatus().getErrorMessage());
 
     auto* rawStream = stream.get();
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bits, {}, 0));
+    std::unique_ptr<juce::OutputStream> ownedStream (std::move (stream));
+    auto writer = createWriter (options.output, ownedStream, sampleRate, numChannels, bits);
 
     if (writer == nullptr)
-        return fail ("cannot write " + juce::String (bits) + "-bit " + format->getFormatName() + " at " + juce::String (sampleRate, 0) + " Hz");
-
-    stream.release(); // the writer owns it now
+        return fail ("cannot write " + formatText (sampleRate, numChannels, *format, bits));
 
     std::unique_ptr<RunTrace> trace;
 
@@ -357,7 +358,7 @@ Outcome render (const Options& options, const ProgressCallback& progress)
 
         PlotCaption caption;
         caption.title = "Murel" + dot + source->describe() + arrow + options.output.getFileName();
-        caption.details = settingsText (processor) + dot + formatText (sampleRate, numChannels, bits)
+        caption.details = settingsText (processor) + dot + formatText (sampleRate, numChannels, *format, bits)
                           + dot + "blocks of " + juce::String (options.blockSize) + (options.tail ? dot + "with tail" : juce::String());
         caption.frontier = parameterValue (processor, "frontier");
         caption.design = processor.getDesignMode();
@@ -377,7 +378,7 @@ Outcome render (const Options& options, const ProgressCallback& progress)
 
     auto summary = "wrote " + options.output.getFileName() + ": "
                    + juce::String (static_cast<double> (totalLength) / sampleRate, 2) + " s, "
-                   + formatText (sampleRate, numChannels, bits) + " (" + settingsText (processor) + ")";
+                   + formatText (sampleRate, numChannels, *format, bits) + " (" + settingsText (processor) + ")";
 
     if (options.saveStateFile != juce::File())
         summary << "; state " << options.saveStateFile.getFileName();

@@ -1,0 +1,122 @@
+# The Debian package, murel_<version>-<release>_<arch>.deb, made by CPack from
+# this build's own install rules: `cmake --build <dir> --target package`
+# (scripts/package.sh). Linux only; it needs the tools for murel-render.
+
+if (APPLE OR WIN32 OR NOT TARGET murel-render)
+    return()
+endif()
+
+set (MUREL_PACKAGE_MAINTAINER "Tarvo <murel@tarvo.audio>" CACHE STRING "The Debian package's Maintainer field")
+set (MUREL_PACKAGE_RELEASE 1 CACHE STRING "The Debian revision of the package")
+
+set (murel_package_source "${PROJECT_SOURCE_DIR}/packaging")
+set (murel_package_files "${CMAKE_BINARY_DIR}/package-files")
+file (MAKE_DIRECTORY "${murel_package_files}")
+
+# Debian wants rwxr-xr-x folders whatever the builder's umask.
+set (CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+#-------------------------------------------------------------------------------
+# The plug-ins where Debian's hosts look for them, the programs in lower case.
+install (DIRECTORY "$<TARGET_FILE_DIR:Murel_VST3>/../../" DESTINATION lib/vst3/Murel.vst3)
+install (DIRECTORY "$<TARGET_FILE_DIR:Murel_LV2>/" DESTINATION lib/lv2/Murel.lv2)
+install (PROGRAMS "$<TARGET_FILE:Murel_Standalone>" DESTINATION bin RENAME murel)
+install (TARGETS murel-render RUNTIME DESTINATION bin)
+
+install (FILES "${murel_package_source}/murel.desktop" DESTINATION share/applications)
+install (FILES "${PROJECT_SOURCE_DIR}/resources/murel-ico-tarvo.svg"
+         DESTINATION share/icons/hicolor/scalable/apps
+         RENAME murel.svg)
+
+#-------------------------------------------------------------------------------
+# Manual pages: murel's is written by hand, murel-render's comes from its --help
+# when the package is put together, so that the two never disagree.
+configure_file ("${murel_package_source}/murel.1" "${murel_package_files}/murel.1" @ONLY)
+execute_process (COMMAND gzip -9nf "${murel_package_files}/murel.1")
+
+install (CODE "execute_process (COMMAND \"${CMAKE_COMMAND}\"
+                                        -DRENDER=$<TARGET_FILE:murel-render>
+                                        -DVERSION=${PROJECT_VERSION}
+                                        -DOUTPUT=${murel_package_files}/murel-render.1.gz
+                                        -P \"${PROJECT_SOURCE_DIR}/cmake/MurelManPage.cmake\"
+                                COMMAND_ERROR_IS_FATAL ANY)")
+install (FILES "${murel_package_files}/murel.1.gz" "${murel_package_files}/murel-render.1.gz"
+         DESTINATION share/man/man1)
+
+#-------------------------------------------------------------------------------
+# /usr/share/doc/murel: the machine-readable copyright file (the GPL is in
+# /usr/share/common-licenses; the OFL is not, so the font's licence goes in
+# full) and the Debian changelog.
+if (JUCE_VERSION VERSION_LESS 8)
+    set (MUREL_JUCE_LICENCE "the GNU General Public License version 3\n (/usr/share/common-licenses/GPL-3)")
+else()
+    set (MUREL_JUCE_LICENCE "the GNU Affero General Public License version 3\n (https://www.gnu.org/licenses/agpl-3.0.html)")
+endif()
+
+file (READ "${PROJECT_SOURCE_DIR}/resources/SpaceGrotesk-OFL.txt" ofl)
+string (STRIP "${ofl}" ofl)
+string (REGEX REPLACE "\r" "" ofl "${ofl}")
+string (REGEX REPLACE "[ \t]+\n" "\n" ofl "${ofl}")
+string (REPLACE "\n" "\n " MUREL_OFL_TEXT " ${ofl}")
+string (REGEX REPLACE "\n \n" "\n .\n" MUREL_OFL_TEXT "${MUREL_OFL_TEXT}")
+string (REGEX REPLACE "\n \n" "\n .\n" MUREL_OFL_TEXT "${MUREL_OFL_TEXT}")
+configure_file ("${murel_package_source}/copyright.in" "${murel_package_files}/copyright" @ONLY)
+
+set (murel_debian_version "${PROJECT_VERSION}-${MUREL_PACKAGE_RELEASE}")
+string (TIMESTAMP murel_package_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file (WRITE "${murel_package_files}/changelog.Debian"
+      "murel (${murel_debian_version}) unstable; urgency=medium\n\n"
+      "  * Murel ${PROJECT_VERSION}, packaged by its own build.\n\n"
+      " -- ${MUREL_PACKAGE_MAINTAINER}  ${murel_package_date}\n")
+execute_process (COMMAND gzip -9nf "${murel_package_files}/changelog.Debian")
+
+install (FILES "${murel_package_files}/copyright" "${murel_package_files}/changelog.Debian.gz"
+         DESTINATION share/doc/murel)
+
+#-------------------------------------------------------------------------------
+# Strip what was installed, as dh_strip would; CPack asks for it with
+# CPACK_STRIP_FILES, but the bundles and the Standalone are not install(TARGETS).
+string (CONFIGURE [[
+    if (CMAKE_INSTALL_DO_STRIP)
+        foreach (installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+            set (installed "$ENV{DESTDIR}${installed}")
+            file (READ "${installed}" magic LIMIT 4 HEX)
+
+            if (magic STREQUAL "7f454c46")
+                execute_process (COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
+                                         --strip-unneeded "${installed}"
+                                 COMMAND_ERROR_IS_FATAL ANY)
+            endif()
+        endforeach()
+    endif()
+]] murel_strip_code @ONLY)
+install (CODE "${murel_strip_code}")
+
+#-------------------------------------------------------------------------------
+set (CPACK_GENERATOR DEB)
+set (CPACK_PACKAGE_NAME murel)
+set (CPACK_PACKAGE_VENDOR Tarvo)
+set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set (CPACK_PACKAGE_CONTACT "${MUREL_PACKAGE_MAINTAINER}")
+set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set (CPACK_STRIP_FILES ON)
+set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "low-pass gate audio effect (VST3, LV2, standalone)")
+set (CPACK_PACKAGE_DESCRIPTION "Each input channel's own level drives the cutoff of its own low-pass
+filter: quiet passages darken, loud ones open the filter. Three controls
+shape it (the level at which the gate is fully open, the curve from level
+to cutoff, the closing time), and a dark design adds cutoff drift, a noise
+bed and saturation.
+.
+This package holds the VST3 and LV2 plug-ins, the standalone application
+(murel) and murel-render, which runs sound files through the gate.")
+
+set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set (CPACK_DEBIAN_PACKAGE_RELEASE "${MUREL_PACKAGE_RELEASE}")
+set (CPACK_DEBIAN_PACKAGE_MAINTAINER "${MUREL_PACKAGE_MAINTAINER}")
+set (CPACK_DEBIAN_PACKAGE_SECTION sound)
+set (CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MUREL_MAKER_URL}")
+set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include (CPack)

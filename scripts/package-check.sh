@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks it as a user would meet it: lintian
+# finds no errors, it installs with apt-get, LV2 hosts list the plug-in from
+# /usr/lib/lv2, pluginval validates the VST3 in /usr/lib/vst3, murel-render
+# runs from /usr/bin; then it purges the package and checks nothing is left.
+# Installs and removes system-wide: run as root (CI) or with sudo.
+#
+# Usage: scripts/package-check.sh [BUILD_DIR]   (default: build-package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build_dir=${1:-build-package}
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+fail()
+{
+    echo "package-check: FAIL: $*" >&2
+    exit 1
+}
+
+scripts/package.sh "$build_dir"
+deb=$(ls "$build_dir"/murel_*.deb)
+deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
+
+# shellcheck source=/dev/null
+. "$build_dir/murel-facts.sh"
+
+if ! command -v lintian > /dev/null; then
+    $sudo apt-get install -y -q --no-install-recommends lintian
+fi
+echo "package-check: lintian $(basename "$deb")"
+lintian_log="$build_dir/lintian.log"
+lintian --info "$deb" | tee "$lintian_log" || true
+if grep -q '^E: ' "$lintian_log"; then
+    fail "lintian reports errors (see $lintian_log)"
+fi
+
+installed=(/usr/lib/vst3/Murel.vst3 /usr/lib/lv2/Murel.lv2 /usr/bin/murel /usr/bin/murel-render)
+
+$sudo apt-get install -y -q "$deb"
+# Whatever happens below, do not leave the package on the machine.
+trap '$sudo apt-get purge -y -q murel > /dev/null 2>&1 || true' EXIT
+
+for path in "${installed[@]}"; do
+    [ -e "$path" ] || fail "$path is not installed"
+done
+
+# LV2 hosts find it under its URI in the system folder.
+if ! LV2_PATH=/usr/lib/lv2 lv2ls | grep -qxF "$MUREL_LV2_URI"; then
+    fail "lv2ls does not list $MUREL_LV2_URI from /usr/lib/lv2"
+fi
+echo "package-check: lv2ls lists $MUREL_LV2_URI"
+
+/usr/bin/murel-render --help > /dev/null || fail "/usr/bin/murel-render --help failed"
+work=$(mktemp -d "${TMPDIR:-/tmp}/murel-package-check.XXXXXX")
+trap '$sudo apt-get purge -y -q murel > /dev/null 2>&1 || true; rm -rf "$work"' EXIT
+/usr/bin/murel-render --quiet "$work/demo.flac" || fail "/usr/bin/murel-render cannot write FLAC"
+echo "package-check: murel-render runs from /usr/bin"
+
+pluginval=${PLUGINVAL:-../shared/tools/pluginval/pluginval}
+if [ -x "$pluginval" ]; then
+    pluginval=$(cd "$(dirname "$pluginval")" && pwd)/$(basename "$pluginval")
+    log="$build_dir/pluginval-installed-Murel.vst3.log"
+    # A fresh HOME: the plug-in's settings start from none and the user's stay as they are.
+    mkdir -p "$work/home"
+    if HOME="$work/home" "$root/scripts/with-display.sh" "$pluginval" --strictness-level 10 --validate-in-process \
+        --timeout-ms 300000 --validate /usr/lib/vst3/Murel.vst3 > "$log" 2>&1 \
+        && tail -n 1 "$log" | grep -qx "SUCCESS" && ! grep -qE '!!! |\*\*\* FAILED' "$log"; then
+        echo "package-check: pluginval passed /usr/lib/vst3/Murel.vst3 (log: $log)"
+    else
+        grep -n -B8 -A4 -E '!!! |\*\*\* FAILED' "$log" | head -n 120 >&2 || tail -n 60 "$log" >&2
+        fail "pluginval on /usr/lib/vst3/Murel.vst3 (log: $log)"
+    fi
+else
+    echo "package-check: pluginval SKIPPED: no pluginval at $pluginval (set PLUGINVAL to its path)"
+fi
+
+$sudo apt-get purge -y -q murel
+for path in "${installed[@]}" /usr/share/doc/murel /usr/share/applications/murel.desktop; do
+    [ ! -e "$path" ] || fail "$path is still there after purging the package"
+done
+
+echo "package-check: passed ($(basename "$deb"))"
