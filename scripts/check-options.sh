@@ -13,6 +13,7 @@ if [ "${1:-}" = "--build" ]; then
     shift
 fi
 
+mkdir -p build-options
 status=0
 for tests in ON OFF; do
     for bench in ON OFF; do
