@@ -86,9 +86,11 @@ void printSummary (const CollectingReporter& reporter)
         }
     }
 
-    // Not targets: how the dark design's extra cost splits between its two
-    // stages, and what tanh would cost through the C library per sample.
-    for (const auto* part : {"noise", "saturator", "tanhf"})
+    // The gate on a mono bus, measured against the same stereo floor. Then,
+    // not targets: the stereo filtering alone, how the dark design's extra
+    // cost splits between its two stages, and what tanh would cost through
+    // the C library per sample.
+    for (const auto* part : {"light-mono", "stereo-kernel", "noise", "saturator", "tanhf"})
     {
         const auto seconds = reporter.secondsFor (std::string (part) + "/512");
         const auto floor = reporter.secondsFor ("biquad/512");

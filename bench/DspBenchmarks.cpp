@@ -1,6 +1,7 @@
 #include "BenchRegistry.h"
 #include "BenchSignals.h"
 
+#include "dsp/KelLowPass.h"
 #include "dsp/KelNoiseGenerator.h"
 #include "dsp/KelSaturator.h"
 #include "MurelAudioProcessor.h"
@@ -50,15 +51,49 @@ void biquad (benchmark::State& state)
     }
 }
 
-void processBlock (benchmark::State& state, bool dark)
+/** The gate's filtering alone: both channels' low-passes in one loop, tuned
+    as the floor's filters are.
+*/
+void stereoKernel (benchmark::State& state)
+{
+    const auto numSamples = static_cast<int> (state.range (0));
+    juce::ScopedNoDenormals noDenormals;
+
+    KelLowPass filters[2];
+
+    for (auto& filter : filters)
+        filter.setCutoff (sampleRate, 1000.0f, 0.707f);
+
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    BenchSignals::Feed feed;
+
+    for (auto _ : state)
+    {
+        feed.next (buffer);
+        KelLowPass::processPair (filters[0], buffer.getWritePointer (0), filters[1], buffer.getWritePointer (1), numSamples);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+}
+
+void processBlock (benchmark::State& state, bool dark, int numChannels = 2)
 {
     const auto numSamples = static_cast<int> (state.range (0));
 
     MurelAudioProcessor processor;
+
+    if (numChannels == 1)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        processor.setBusesLayout (mono);
+    }
+
     processor.setDesignMode (dark ? DesignMode::Dark : DesignMode::Light);
     processor.prepareToPlay (sampleRate, numSamples);
 
-    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
     juce::MidiBuffer midi;
     BenchSignals::Feed feed;
 
@@ -138,6 +173,7 @@ void libraryTanh (benchmark::State& state) { saturation (state, true); }
 void saturator (benchmark::State& state) { saturation (state, false); }
 void light (benchmark::State& state) { processBlock (state, false); }
 void dark (benchmark::State& state) { processBlock (state, true); }
+void lightMono (benchmark::State& state) { processBlock (state, false, 1); }
 } // namespace
 
 void BenchRegistry::registerDspBenchmarks()
@@ -155,6 +191,8 @@ void BenchRegistry::registerDspBenchmarks()
             benchmark->Arg (blockSize);
     }
 
+    benchmark::RegisterBenchmark ("stereo-kernel", stereoKernel)->Unit (benchmark::kMicrosecond)->Arg (512);
+    benchmark::RegisterBenchmark ("light-mono", lightMono)->Unit (benchmark::kMicrosecond)->Arg (512);
     benchmark::RegisterBenchmark ("noise", noise)->Unit (benchmark::kMicrosecond)->Arg (512);
     benchmark::RegisterBenchmark ("tanhf", libraryTanh)->Unit (benchmark::kMicrosecond)->Arg (512);
     benchmark::RegisterBenchmark ("saturator", saturator)->Unit (benchmark::kMicrosecond)->Arg (512);

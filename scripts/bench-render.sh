@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times murel-render (Light design) against sox's biquad low-pass over the same
-# 60-second stereo 48 kHz file, as whole processes, and prints the medians.
+# 10-minute stereo 48 kHz float file, as whole processes in wall time, and
+# prints the median of the paired runs' ratios.
 #
 #   scripts/bench-render.sh [BUILD_DIR] [RUNS]
 #
@@ -27,7 +28,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Pink noise swelling in and out twice a second: the gate keeps opening and closing.
-sox -n -r 48000 -c 2 -e floating-point -b 32 "$work/in.wav" synth 60 pinknoise tremolo 0.5 100 gain -3
+sox -n -r 48000 -c 2 -e floating-point -b 32 "$work/in.wav" synth 600 pinknoise tremolo 0.5 100 gain -3
 
 # Wall-clock milliseconds of one command, output discarded.
 time_ms() {
@@ -48,16 +49,23 @@ sox "$work/in.wav" "$work/sox.wav" lowpass 1000
 
 murel_times=()
 sox_times=()
+ratios=()
 
-# Alternate the two so that a change in background load hits both alike.
+# Each pair runs the two back to back, so a change in background load hits
+# both alike; the ratio of each pair is what counts.
 for ((i = 0; i < runs; ++i)); do
-    murel_times+=("$(time_ms "$render" --quiet --design light "$work/in.wav" "$work/murel.wav")")
-    sox_times+=("$(time_ms sox "$work/in.wav" "$work/sox.wav" lowpass 1000)")
+    m=$(time_ms "$render" --quiet --design light "$work/in.wav" "$work/murel.wav")
+    s=$(time_ms sox "$work/in.wav" "$work/sox.wav" lowpass 1000)
+    murel_times+=("$m")
+    sox_times+=("$s")
+    ratios+=("$(awk -v m="$m" -v s="$s" 'BEGIN { printf "%.3f", m / s }')")
 done
 
 murel_median=$(printf '%s\n' "${murel_times[@]}" | median)
 sox_median=$(printf '%s\n' "${sox_times[@]}" | median)
+ratio_median=$(printf '%s\n' "${ratios[@]}" | median)
 
-echo "murel-render light, 60 s stereo 48 kHz: median ${murel_median} ms over $runs runs (${murel_times[*]})"
-echo "sox lowpass 1000,   60 s stereo 48 kHz: median ${sox_median} ms over $runs runs (${sox_times[*]})"
-awk -v m="$murel_median" -v s="$sox_median" 'BEGIN { printf "render/sox = %.2f\n", m / s }'
+echo "murel-render light, 600 s stereo 48 kHz float: median ${murel_median} ms over $runs runs (${murel_times[*]})"
+echo "sox lowpass 1000,   600 s stereo 48 kHz float: median ${sox_median} ms over $runs runs (${sox_times[*]})"
+echo "pair ratios: ${ratios[*]}"
+printf 'render/sox = %.2f (median of the pairs)\n' "$ratio_median"

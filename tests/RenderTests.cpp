@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 
+#include "ChunkPipeline.h"
 #include "DemoSignal.h"
 #include "HostileXml.h"
 #include "RenderFormats.h"
@@ -9,8 +10,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 using namespace TestHelpers;
 
@@ -258,8 +261,10 @@ TEST_F (RenderFiles, RefusesToWriteOverItsInputByAnyName)
 TEST_F (RenderFiles, RenderingAFileEqualsRunningTheProcessorBlockByBlock)
 {
     constexpr double rate = 44100.0;
-    constexpr int blockSize = 300; // the file's length is not a multiple: the last block is short
-    const auto input = burstyNoise (2, 44100 + 123, rate);
+    // The file's length is not a multiple of the block: the last block is short.
+    // It is long enough for the renderer's chunks to be reused several times.
+    constexpr int blockSize = 300;
+    const auto input = burstyNoise (2, 4 * 44100 + 123, rate);
     writeAudio (file ("in.wav"), input, rate);
 
     const auto outcome = run ({"--frontier", "-20", "--deviance", "3", "--dissolve", "0.8", "--design", "light", "--block-size", juce::String (blockSize), "in.wav", "out.wav"});
@@ -671,5 +676,82 @@ TEST (RenderTrace, EveryColumnABlockCoversGetsItsValues)
         EXPECT_FLOAT_EQ (trace.input (0, column).low, column * 0.1f);
         EXPECT_FLOAT_EQ (trace.input (0, column).high, column * 0.1f + 0.099f);
         EXPECT_TRUE (trace.output (0, column).isEmpty());
+    }
+}
+
+TEST (RenderPipeline, ChunksArriveInOrderAndAFailureStopsBothEnds)
+{
+    using MurelRender::ChunkPipeline;
+    constexpr int chunkSize = 100;
+    constexpr juce::int64 length = 2050; // 21 chunks, the last one short
+
+    struct Row
+    {
+        int failingFill, failingDrain; // chunk index that fails, or -1
+    };
+
+    for (const auto row : {Row{-1, -1}, Row{7, -1}, Row{-1, 5}, Row{0, -1}})
+    {
+        SCOPED_TRACE ("fill fails at " + juce::String (row.failingFill) + ", drain at " + juce::String (row.failingDrain));
+        std::vector<juce::int64> processed, drained;
+        std::atomic<int> filled{0};
+
+        ChunkPipeline pipeline (
+            1,
+            chunkSize,
+            length,
+            [&] (ChunkPipeline::Chunk& chunk)
+            {
+                if (chunk.position / chunkSize == row.failingFill)
+                    return false;
+
+                ++filled;
+                chunk.audio.clear();
+                chunk.audio.setSample (0, 0, static_cast<float> (chunk.position));
+                return true;
+            },
+            [&] (const ChunkPipeline::Chunk& chunk)
+            {
+                if (chunk.position / chunkSize == row.failingDrain)
+                    return false;
+
+                EXPECT_EQ (chunk.audio.getSample (0, 0), -static_cast<float> (chunk.position)) << "written after processing";
+                drained.push_back (chunk.position);
+                return true;
+            });
+
+        while (auto* chunk = pipeline.next())
+        {
+            EXPECT_EQ (chunk->audio.getSample (0, 0), static_cast<float> (chunk->position)) << "filled before processing";
+            chunk->audio.setSample (0, 0, -chunk->audio.getSample (0, 0));
+            processed.push_back (chunk->position);
+            pipeline.processed (chunk);
+        }
+
+        const auto ok = pipeline.finish();
+        const auto failing = row.failingFill >= 0 ? row.failingFill : row.failingDrain;
+        EXPECT_EQ (ok, failing < 0);
+
+        // Everything that was written came in order, with nothing skipped.
+        for (size_t i = 0; i < drained.size(); ++i)
+            EXPECT_EQ (drained[i], static_cast<juce::int64> (i) * chunkSize);
+
+        if (failing < 0)
+        {
+            EXPECT_EQ (drained.size(), 21u);
+            EXPECT_EQ (processed, drained);
+        }
+        else
+        {
+            // Up to a failing write everything is written; after a failing
+            // read the run is void, and the writer may stop early.
+            if (row.failingDrain >= 0)
+                EXPECT_EQ (drained.size(), static_cast<size_t> (failing));
+            else
+                EXPECT_LE (drained.size(), static_cast<size_t> (failing));
+
+            // The reader stops within the few chunks in flight.
+            EXPECT_LE (filled.load(), failing + 4);
+        }
     }
 }

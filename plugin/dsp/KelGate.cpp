@@ -79,8 +79,11 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& param
     forEachChannel ([&] (KelGateChannel& channel, int index)
                     { channel.setCutoff (filtered[index]); });
 
-    forEachChannel ([&] (KelGateChannel& channel, int index)
-                    { channel.filter (buffer.getWritePointer (index), numSamples, measured[index].finite); });
+    // Two channels' filters are two independent chains: one loop overlaps them.
+    if (numActive == 2)
+        KelGateChannel::filterPair (channels[0], buffer.getWritePointer (0), measured[0].finite, channels[1], buffer.getWritePointer (1), measured[1].finite, numSamples);
+    else
+        channels[0].filter (buffer.getWritePointer (0), numSamples, measured[0].finite);
 
     // A mono gate shows its one channel on both meters; the right one without
     // the drift, which wanders the left channel's filter only.

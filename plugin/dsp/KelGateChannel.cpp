@@ -85,10 +85,7 @@ void KelGateChannel::prepare (double newSampleRate, float dissolveSeconds, float
     sampleRate = newSampleRate;
     maxCutoff = newMaxCutoff;
 
-    lowPass.reset();
-    lowPass.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, maxCutoff, filterQ);
-    // Size the filter state for the new (second-order) coefficients here, so the
-    // audio thread never has to allocate it on its first block.
+    lowPass.setCutoff (sampleRate, maxCutoff, filterQ);
     lowPass.reset();
 
     level.reset (sampleRate, static_cast<double> (dissolveSeconds));
@@ -132,19 +129,27 @@ float KelGateChannel::drift (float cutoffHz, int numSamples, juce::Random& rando
 
 void KelGateChannel::setCutoff (float cutoffHz)
 {
-    // Overwrite the coefficient object in place: nothing is allocated per block.
-    *lowPass.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, cutoffHz, filterQ);
+    lowPass.setCutoff (sampleRate, cutoffHz, filterQ);
 }
 
 void KelGateChannel::filter (float* samples, int numSamples, bool inputWasFinite)
 {
-    float* channels[] = {samples};
-    juce::dsp::AudioBlock<float> block (channels, 1, static_cast<size_t> (numSamples));
-    lowPass.process (juce::dsp::ProcessContextReplacing<float> (block));
+    lowPass.process (samples, numSamples);
 
     // A non-finite sample would otherwise stay in the filter state for ever.
     if (! inputWasFinite)
         lowPass.reset();
+}
+
+void KelGateChannel::filterPair (KelGateChannel& first, float* firstSamples, bool firstWasFinite, KelGateChannel& second, float* secondSamples, bool secondWasFinite, int numSamples)
+{
+    KelLowPass::processPair (first.lowPass, firstSamples, second.lowPass, secondSamples, numSamples);
+
+    if (! firstWasFinite)
+        first.lowPass.reset();
+
+    if (! secondWasFinite)
+        second.lowPass.reset();
 }
 
 float KelGateChannel::advanceToBlockEnd (Smoother& smoother, int numSamples)

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/KelLowPass.h"
+
 /** One channel of the gate: its level follower, its cutoff glide, its drift
     and its low-pass filter. The gate runs the same steps on every channel, in
     the order of one block: follow, map, glide, drift, filter.
@@ -58,6 +60,9 @@ public:
     /** Low-pass filters one channel of samples in place. */
     void filter (float* samples, int numSamples, bool inputWasFinite);
 
+    /** filter() for two channels at once: the same output, in about the time of one. */
+    static void filterPair (KelGateChannel& first, float* firstSamples, bool firstWasFinite, KelGateChannel& second, float* secondSamples, bool secondWasFinite, int numSamples);
+
     float getLevel() const noexcept { return level.getCurrentValue(); }
     const Smoother& getLevelFollower() const noexcept { return level; }
     const Smoother& getCutoffGlide() const noexcept { return cutoff; }
@@ -70,7 +75,7 @@ private:
     double sampleRate = 44100.0;
     float maxCutoff = 20000.0f;
     Smoother level, cutoff, wander;
-    juce::dsp::IIR::Filter<float> lowPass;
+    KelLowPass lowPass;
 
     JUCE_LEAK_DETECTOR (KelGateChannel)
 };

@@ -1,4 +1,5 @@
 #include "AllocationWatch.h"
+#include "common/JuceCompat.h"
 #include "HostedPlugin.h"
 
 // The hosted plug-in's audio: clean numbers at every rate and block size,
@@ -154,11 +155,10 @@ TEST_P (HostedAudio, ProcessingAllocatesNothing)
                 allocations += AllocationWatch::count();
             }
 
-            // JUCE 7.0.5's VST3 client wrapper (JuceVST3Component::processAudio,
-            // inside the bundle but around the processor) makes one heap
-            // allocation per process call; run with MUREL_TRAP_ALLOCATIONS=1
-            // under a debugger to see it. Anything beyond that one is ours.
-            const auto wrapperAllowance = GetParam() == "VST3" ? 200 : 0;
+            // The VST3 client wrapper is inside the bundle but around the
+            // processor; what it allocates (JUCE 7 only) is not ours. Run with
+            // MUREL_TRAP_ALLOCATIONS=1 under a debugger to see who allocates.
+            const auto wrapperAllowance = GetParam() == "VST3" ? 200 * Compat::vst3WrapperAllocationsPerBlock : 0;
             EXPECT_LE (allocations, wrapperAllowance);
             plugin->releaseResources();
         }

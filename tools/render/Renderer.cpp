@@ -1,5 +1,6 @@
 #include "Renderer.h"
 
+#include "ChunkPipeline.h"
 #include "DemoSignal.h"
 #include "RenderFormats.h"
 #include "state/KelStateBlob.h"
@@ -294,40 +295,70 @@ Outcome render (const Options& options, const ProgressCallback& progress)
 
     {
         BlockRenderer renderer (processor, sampleRate, numChannels, options.blockSize);
-        juce::AudioBuffer<float> block (numChannels, options.blockSize);
 
-        for (juce::int64 position = 0; position < totalLength;)
-        {
-            const auto numSamples = static_cast<int> (std::min (static_cast<juce::int64> (options.blockSize), totalLength - position));
-            block.setSize (numChannels, numSamples, false, false, true);
-            block.clear();
+        // Reading and writing run on threads of their own while the gate works
+        // here, in chunks of whole blocks so that the gate sees the same blocks.
+        const auto blocksPerChunk = juce::jmax (1, 32768 / options.blockSize);
+        juce::String readError, writeError;
 
-            const auto fromInput = static_cast<int> (std::clamp (inputLength - position, juce::int64{0}, static_cast<juce::int64> (numSamples)));
-
-            if (fromInput > 0 && ! source->read (block, position, fromInput))
-                return fail ("reading INPUT failed at sample " + juce::String (position));
-
-            if (trace != nullptr)
-                trace->addInput (block, position);
-
-            renderer.process (block);
-
-            if (trace != nullptr)
+        ChunkPipeline pipeline (
+            numChannels,
+            blocksPerChunk * options.blockSize,
+            totalLength,
+            [&] (ChunkPipeline::Chunk& chunk)
             {
-                const float levels[] = {processor.meters.level[0].load(), processor.meters.level[1].load()};
-                const float cutoffs[] = {processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load()};
-                trace->addDisplay (position, numSamples, levels, cutoffs);
-                trace->addOutput (block, position);
+                chunk.audio.clear();
+                const auto fromInput = static_cast<int> (std::clamp (inputLength - chunk.position, juce::int64{0}, static_cast<juce::int64> (chunk.numSamples)));
+
+                if (fromInput > 0 && ! source->read (chunk.audio, chunk.position, fromInput))
+                {
+                    readError = "reading INPUT failed at sample " + juce::String (chunk.position);
+                    return false;
+                }
+
+                return true;
+            },
+            [&] (const ChunkPipeline::Chunk& chunk)
+            {
+                if (writer->writeFromAudioSampleBuffer (chunk.audio, 0, chunk.numSamples))
+                    return true;
+
+                writeError = "writing OUTPUT failed: " + rawStream->getStatus().getErrorMessage();
+                return false;
+            });
+
+        while (auto* chunk = pipeline.next())
+        {
+            for (int offset = 0; offset < chunk->numSamples; offset += options.blockSize)
+            {
+                const auto position = chunk->position + offset;
+                const auto numSamples = juce::jmin (options.blockSize, chunk->numSamples - offset);
+                juce::AudioBuffer<float> block (chunk->audio.getArrayOfWritePointers(), numChannels, offset, numSamples);
+
+                if (trace != nullptr)
+                    trace->addInput (block, position);
+
+                renderer.process (block);
+
+                if (trace != nullptr)
+                {
+                    const float levels[] = {processor.meters.level[0].load(), processor.meters.level[1].load()};
+                    const float cutoffs[] = {processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load()};
+                    trace->addDisplay (position, numSamples, levels, cutoffs);
+                    trace->addOutput (block, position);
+                }
             }
 
-            if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
-                return fail ("writing OUTPUT failed: " + rawStream->getStatus().getErrorMessage());
-
-            position += numSamples;
+            // Once handed on, the chunk belongs to the writer and then the reader.
+            const auto end = chunk->position + chunk->numSamples;
+            pipeline.processed (chunk);
 
             if (progress)
-                progress (static_cast<double> (position) / static_cast<double> (totalLength));
+                progress (static_cast<double> (end) / static_cast<double> (totalLength));
         }
+
+        if (! pipeline.finish())
+            return fail (readError.isNotEmpty() ? readError : writeError);
     }
 
     writer->flush();

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <functional>
+
+/** A second-order low-pass that does exactly what the framework's
+    juce::dsp::IIR::Filter<float> does with second-order coefficients: the same
+    normalisation, the same transposed direct form II operations in the same
+    order, and the same snapping of tiny state values to zero after each block.
+    Its output is the framework filter's, bit for bit.
+
+    It exists so that two channels can be filtered in one loop: each channel's
+    filter is one long chain of dependent operations, and two chains run side
+    by side overlap, where one after the other they cannot.
+*/
+class KelLowPass
+{
+public:
+    KelLowPass() noexcept { setCoefficients ({1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}); }
+
+    /** Takes {b0, b1, b2, a0, a1, a2}, as the framework's ArrayCoefficients
+        makers return them, and divides by a0 as its Coefficients do.
+    */
+    void setCoefficients (const std::array<float, 6>& raw) noexcept
+    {
+        const auto a0 = raw[3];
+        const auto a0Inv = std::not_equal_to<float>() (a0, 0.0f) ? 1.0f / a0 : 0.0f;
+
+        coefficients = {raw[0] * a0Inv, raw[1] * a0Inv, raw[2] * a0Inv, raw[4] * a0Inv, raw[5] * a0Inv};
+    }
+
+    void setCutoff (double sampleRate, float cutoffHz, float q) noexcept
+    {
+        setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, cutoffHz, q));
+    }
+
+    void reset() noexcept { state = {}; }
+
+    void process (float* samples, int numSamples) noexcept;
+
+    /** Two filters over two channels of the same length, in one loop. */
+    static void processPair (KelLowPass& first, float* firstSamples, KelLowPass& second, float* secondSamples, int numSamples) noexcept;
+
+private:
+    struct Coefficients
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    /** The filter's running state: the transposed form's two delays. */
+    struct State
+    {
+        float lv1 = 0.0f, lv2 = 0.0f;
+    };
+
+    static void step (const Coefficients& c, State& s, float& sample) noexcept;
+    static void snap (State& s) noexcept;
+
+    Coefficients coefficients;
+    State state;
+};
