@@ -49,11 +49,14 @@ target_sources (Murel
         # The editor.
         ${murel_plugin_dir}/gui/MurelAudioProcessorEditor.cpp)
 
-# The saturator repeats the C library's tanhf operation for operation, and the
-# low-pass the framework's filter; a fused multiply-add would round differently. On x86-64 an eight-lane copy is built
-# for AVX2 and chosen at run time when the processor has it.
+# The saturator repeats the C library's tanhf operation for operation, the
+# low-pass the framework's filter (the gate runs its loop, with the noise's
+# integrator in it); a fused multiply-add would round differently. On x86-64
+# an eight-lane copy of the saturator is built for AVX2 and chosen at run time
+# when the processor has it.
 if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturator.cpp ${murel_plugin_dir}/dsp/KelLowPass.cpp
+                                 ${murel_plugin_dir}/dsp/KelGate.cpp ${murel_plugin_dir}/dsp/KelDarkCharacter.cpp
                                  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 
     if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT APPLE)

@@ -51,9 +51,9 @@ bool MurelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 }
 
 //==============================================================================
-void MurelAudioProcessor::prepareToPlay (double sampleRate, int)
+void MurelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    gate.prepare (sampleRate, dissolveValue->load());
+    gate.prepare (sampleRate, dissolveValue->load(), samplesPerBlock);
 }
 
 void MurelAudioProcessor::releaseResources() {}

@@ -346,11 +346,14 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
 
     juce::Random random (scenario.channels * 1000 + static_cast<int> (scenario.design));
     TestSignal signal (static_cast<int> (scenario.sampleRate));
-    const auto snapped = [] (const KelParameters::Spec& spec, float value) { return spec.range().snapToLegalValue (value); };
+    const auto snapped = [] (const KelParameters::Spec& spec, float value)
+    { return spec.range().snapToLegalValue (value); };
     Parameters parameters;
 
     auto dark = scenario.design == Design::dark;
-    gate.prepare (scenario.sampleRate, parameters.dissolve);
+    // Blocks up to 1024 samples fit the gate's room for them, 4096 do not:
+    // both of its ways through a block are compared.
+    gate.prepare (scenario.sampleRate, parameters.dissolve, 1024);
     reference.prepare (scenario.sampleRate, parameters.dissolve);
 
     juce::AudioBuffer<float> input, expected, actual;
@@ -359,7 +362,7 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
     {
         if (scenario.secondSampleRate > 0.0 && blockIndex == numBlocks / 2)
         {
-            gate.prepare (scenario.secondSampleRate, parameters.dissolve);
+            gate.prepare (scenario.secondSampleRate, parameters.dissolve, 1024);
             reference.prepare (scenario.secondSampleRate, parameters.dissolve);
         }
 

@@ -5,7 +5,7 @@
 KelGate::KelGate (KelGateMeters& published, juce::int64 driftSeed) :
     driftRandom (driftSeed), meters (published) {}
 
-void KelGate::prepare (double newSampleRate, float dissolveSeconds)
+void KelGate::prepare (double newSampleRate, float dissolveSeconds, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
     maxCutoff = juce::jmin (20000.0f, static_cast<float> (0.5 * sampleRate * 0.95));
@@ -14,7 +14,7 @@ void KelGate::prepare (double newSampleRate, float dissolveSeconds)
     for (auto& channel : channels)
         channel.prepare (sampleRate, dissolveSeconds, maxCutoff);
 
-    darkCharacter.prepare();
+    darkCharacter.prepare (maximumBlockSize);
 
     for (int side = 0; side < KelGateMeters::numSides; ++side)
     {
@@ -80,8 +80,14 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& param
                     { channel.setCutoff (filtered[index]); });
 
     // Two channels' filters are two independent chains: one loop overlaps them.
-    if (numActive == 2)
-        KelGateChannel::filterPair (channels[0], buffer.getWritePointer (0), measured[0].finite, channels[1], buffer.getWritePointer (1), measured[1].finite, numSamples);
+    // In the dark design the noise's integrator, a third chain, runs there too.
+    const auto colourWhileFiltering = parameters.dark && numActive == 2 && darkCharacter.fits (buffer.getNumChannels(), numSamples);
+    auto integrator = colourWhileFiltering ? darkCharacter.begin (numSamples) : KelNoiseGenerator::Integrator{};
+
+    if (colourWhileFiltering)
+        KelGateChannel::filterPair (channels[0], buffer.getWritePointer (0), measured[0].finite, channels[1], buffer.getWritePointer (1), measured[1].finite, numSamples, integrator);
+    else if (numActive == 2)
+        KelGateChannel::filterPair (channels[0], buffer.getWritePointer (0), measured[0].finite, channels[1], buffer.getWritePointer (1), measured[1].finite, numSamples, [] (int) {});
     else
         channels[0].filter (buffer.getWritePointer (0), numSamples, measured[0].finite);
 
@@ -95,6 +101,8 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& param
         meters.cutoff[side].store (own ? filtered[side] : glided[0], std::memory_order_relaxed);
     }
 
-    if (parameters.dark)
+    if (colourWhileFiltering)
+        darkCharacter.finish (buffer, integrator);
+    else if (parameters.dark)
         darkCharacter.process (juce::dsp::AudioBlock<float> (buffer));
 }

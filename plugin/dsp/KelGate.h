@@ -29,8 +29,10 @@ public:
     */
     KelGate (KelGateMeters& meters, juce::int64 driftSeed);
 
-    /** Not real-time safe. */
-    void prepare (double sampleRate, float dissolveSeconds);
+    /** Not real-time safe. Blocks may be longer than maximumBlockSize; those
+        take a slower way to the same output.
+    */
+    void prepare (double sampleRate, float dissolveSeconds, int maximumBlockSize = 0);
 
     /** Filters the buffer in place and publishes the meter values. Real-time safe. */
     void process (juce::AudioBuffer<float>& buffer, const Parameters& parameters) noexcept;

@@ -141,17 +141,6 @@ void KelGateChannel::filter (float* samples, int numSamples, bool inputWasFinite
         lowPass.reset();
 }
 
-void KelGateChannel::filterPair (KelGateChannel& first, float* firstSamples, bool firstWasFinite, KelGateChannel& second, float* secondSamples, bool secondWasFinite, int numSamples)
-{
-    KelLowPass::processPair (first.lowPass, firstSamples, second.lowPass, secondSamples, numSamples);
-
-    if (! firstWasFinite)
-        first.lowPass.reset();
-
-    if (! secondWasFinite)
-        second.lowPass.reset();
-}
-
 float KelGateChannel::advanceToBlockEnd (Smoother& smoother, int numSamples)
 {
     smoother.skip (numSamples - 1);

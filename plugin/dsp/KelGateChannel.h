@@ -60,8 +60,22 @@ public:
     /** Low-pass filters one channel of samples in place. */
     void filter (float* samples, int numSamples, bool inputWasFinite);
 
-    /** filter() for two channels at once: the same output, in about the time of one. */
-    static void filterPair (KelGateChannel& first, float* firstSamples, bool firstWasFinite, KelGateChannel& second, float* secondSamples, bool secondWasFinite, int numSamples);
+    /** filter() for two channels at once: the same output, in about the time
+        of one. `alsoEachFrame (int frame)` runs in the same loop (see
+        KelLowPass::processPair).
+    */
+    template <typename PerFrame>
+    static void filterPair (KelGateChannel& first, float* firstSamples, bool firstWasFinite, KelGateChannel& second, float* secondSamples, bool secondWasFinite, int numSamples, PerFrame&& alsoEachFrame)
+    {
+        KelLowPass::processPair (first.lowPass, firstSamples, second.lowPass, secondSamples, numSamples, alsoEachFrame);
+
+        // A non-finite sample would otherwise stay in the filter state for ever.
+        if (! firstWasFinite)
+            first.lowPass.reset();
+
+        if (! secondWasFinite)
+            second.lowPass.reset();
+    }
 
     float getLevel() const noexcept { return level.getCurrentValue(); }
     const Smoother& getLevelFollower() const noexcept { return level; }

@@ -43,6 +43,32 @@ public:
     /** Two filters over two channels of the same length, in one loop. */
     static void processPair (KelLowPass& first, float* firstSamples, KelLowPass& second, float* secondSamples, int numSamples) noexcept;
 
+    /** processPair() that also calls `alsoEachFrame (int index)` in every
+        frame: a third independent chain of work placed there overlaps the
+        filters' two. Code that instantiates it must be built without
+        floating-point contraction, as this class's own file is.
+    */
+    template <typename PerFrame>
+    static void processPair (KelLowPass& first, float* firstSamples, KelLowPass& second, float* secondSamples, int numSamples, PerFrame&& alsoEachFrame) noexcept
+    {
+        // Locals, so that the compiler can keep them in registers: the samples
+        // are floats too and could otherwise alias them.
+        const auto c1 = first.coefficients, c2 = second.coefficients;
+        auto s1 = first.state, s2 = second.state;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            step (c1, s1, firstSamples[i]);
+            step (c2, s2, secondSamples[i]);
+            alsoEachFrame (i);
+        }
+
+        snap (s1);
+        snap (s2);
+        first.state = s1;
+        second.state = s2;
+    }
+
 private:
     struct Coefficients
     {
@@ -55,8 +81,21 @@ private:
         float lv1 = 0.0f, lv2 = 0.0f;
     };
 
-    static void step (const Coefficients& c, State& s, float& sample) noexcept;
-    static void snap (State& s) noexcept;
+    // The framework's arithmetic for order two, operation for operation.
+    static void step (const Coefficients& c, State& s, float& sample) noexcept
+    {
+        const auto input = sample;
+        const auto output = (input * c.b0) + s.lv1;
+        sample = output;
+        s.lv1 = (input * c.b1) - (output * c.a1) + s.lv2;
+        s.lv2 = (input * c.b2) - (output * c.a2);
+    }
+
+    static void snap (State& s) noexcept
+    {
+        juce::dsp::util::snapToZero (s.lv1);
+        juce::dsp::util::snapToZero (s.lv2);
+    }
 
     Coefficients coefficients;
     State state;

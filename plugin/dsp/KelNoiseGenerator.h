@@ -115,8 +115,6 @@ public:
         // computed side by side from the batch's first state s as s * a^k mod p,
         // which gives the very same numbers without waiting on each other: sample
         // k of the batch draws its white value from step 2k + 1, its gain from 2k + 2.
-        static constexpr auto whitePowers = KelNoiseDetail::powersOf<batchSize> (MinStdEngine::multiplier, 1, 2);
-        static constexpr auto gainPowers = KelNoiseDetail::powersOf<batchSize> (MinStdEngine::multiplier, 2, 2);
         float whites[batchSize], gains[batchSize];
 
         for (size_t channel = 0; channel < channels; ++channel)
@@ -154,12 +152,81 @@ public:
         brownState = brown;
     }
 
+    /** addNoise() taken apart, so that the brown noise's integrator (one chain
+        through every channel's samples in turn) can run beside other work:
+        drawBlock() takes a block's random values, an Integrator runs over
+        them in order, and mixInto() adds the noise. Together they give
+        exactly what addNoise() gives. Arrays hold numChannels * numSamples
+        values, channel after channel.
+    */
+    void drawBlock (size_t numChannels, size_t numSamples, float* whites, float* gains) noexcept
+    {
+        auto engineState = randomEngine.state;
+        const auto white = whiteDistribution;
+        const auto gain = gainDistribution;
+        const auto total = numChannels * numSamples;
+
+        // Sample k of a batch draws its white value from step 2k + 1, its gain
+        // from 2k + 2: the engine runs through the channels as in addNoise().
+        for (size_t start = 0; start < total; start += batchSize)
+        {
+            const auto count = juce::jmin (total - start, static_cast<size_t> (batchSize));
+
+            for (size_t k = 0; k < count; ++k)
+            {
+                whites[start + k] = white.map (KelNoiseDetail::multiplyMod (engineState, whitePowers[k]));
+                gains[start + k] = gain.map (KelNoiseDetail::multiplyMod (engineState, gainPowers[k]));
+            }
+
+            engineState = KelNoiseDetail::multiplyMod (engineState, gainPowers[count - 1]);
+        }
+
+        randomEngine.state = engineState;
+    }
+
+    /** The integrator over a drawn block, two samples per call. */
+    struct Integrator
+    {
+        const float* whites;
+        float* browns;
+        float brown;
+
+        void operator() (int pair) noexcept
+        {
+            const auto index = 2 * static_cast<size_t> (pair);
+            brown = brown * 0.995f + whites[index] * 0.02f;
+            browns[index] = brown;
+            brown = brown * 0.995f + whites[index + 1] * 0.02f;
+            browns[index + 1] = brown;
+        }
+    };
+
+    Integrator beginIntegration (const float* whites, float* browns) const noexcept { return {whites, browns, brownState}; }
+    void endIntegration (const Integrator& integrator) noexcept { brownState = integrator.brown; }
+
+    /** Adds drawn and integrated noise to samples. */
+    void mixInto (float* out, const float* whites, const float* browns, const float* gains, size_t count) const noexcept
+    {
+        const auto whiteWeight = whiteAmount;
+        const auto level = noiseLevel;
+
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto m = whites[k] * whiteWeight + juce::jmax (-1.0f, juce::jmin (1.0f, browns[k]));
+            out[k] = out[k] + (gains[k] * m) * level;
+        }
+    }
+
     /** Linear gain of the added noise; the owner writes it directly. */
     float noiseLevel = 0.01f;
 
 private:
     /** Samples per batch of engine steps (two steps each). */
     static constexpr size_t batchSize = 16;
+
+    // The multipliers that take a batch's first state to each of its samples' steps.
+    static constexpr auto whitePowers = KelNoiseDetail::powersOf<batchSize> (MinStdEngine::multiplier, 1, 2);
+    static constexpr auto gainPowers = KelNoiseDetail::powersOf<batchSize> (MinStdEngine::multiplier, 2, 2);
 
     MinStdEngine randomEngine;
     UniformFloat whiteDistribution{-1.0f, 1.0f};
