@@ -39,12 +39,9 @@ public:
         lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhite_svg, static_cast<size_t> (BinaryData::murelbgwhite_svgSize));
         darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblack_svg, static_cast<size_t> (BinaryData::murelbgblack_svgSize));
 
-        setUpKnob (frontierSlider, frontierAttachment, KelParameters::frontier,
-                   "The input level in decibels at which the gate is fully open");
-        setUpKnob (devianceSlider, devianceAttachment, KelParameters::deviance,
-                   "How steeply the gate closes as the input falls below the frontier");
-        setUpKnob (dissolveSlider, dissolveAttachment, KelParameters::dissolve,
-                   "How long in seconds the gate takes to close after the input falls");
+        setUpKnob (frontierSlider, frontierAttachment, KelParameters::frontier, "The input level in decibels at which the gate is fully open");
+        setUpKnob (devianceSlider, devianceAttachment, KelParameters::deviance, "How steeply the gate closes as the input falls below the frontier");
+        setUpKnob (dissolveSlider, dissolveAttachment, KelParameters::dissolve, "How long in seconds the gate takes to close after the input falls");
 
         // The marker's strip takes the pointer between the meters; it draws nothing.
         addAndMakeVisible (thresholdHandle);
