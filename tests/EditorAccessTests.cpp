@@ -370,7 +370,7 @@ TEST_F (EditorAccessTest, DoubleClickOnTheMarkerReturnsTheDefaultAndDraggingStop
     EXPECT_EQ (host.ends, 1);
 
     // Far beyond either end of the scale: the threshold stays within its range.
-    for (const auto [pixels, limit] : {std::pair<float, double> (-5000.0f, 6.0), std::pair<float, double> (5000.0f, -60.0)})
+    for (const auto& [pixels, limit] : {std::pair<float, double> (-5000.0f, 6.0), std::pair<float, double> (5000.0f, -60.0)})
     {
         handle.mouseDown (pointer (handle, centre, centre));
         handle.mouseDrag (pointer (handle, centre.translated (0.0f, pixels), centre));
