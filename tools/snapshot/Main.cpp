@@ -22,8 +22,8 @@ void printUsage (std::ostream& out)
     out << "usage: murel-snapshot [--in-use] OUTDIR\n"
            "Draws the editor at 300 x 900 in the Light and Dark designs, on the motor\n"
            "and settings pages, to OUTDIR/editor-{light,dark}-{motor,settings}.png.\n"
-           "With --in-use, draws instead the pointer over the Deviance knob with its\n"
-           "value shown (OUTDIR/editor-light-readout.png) and the threshold marker\n"
+           "With --in-use, draws instead the pointer over the Deviance knob at 2.5 with\n"
+           "its value shown (OUTDIR/editor-light-readout.png) and the threshold marker\n"
            "dragged down to -24 dB (OUTDIR/editor-dark-marker-drag.png).\n";
 }
 
@@ -106,6 +106,7 @@ juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool se
     if (touch == Touch::hoverDeviance && sliders.size() == 3)
     {
         auto& deviance = *sliders[1];
+        deviance.setValue (2.5, juce::sendNotificationSync);
         const auto centre = deviance.getLocalBounds().toFloat().getCentre();
         motorPage->mouseEnter (pointerEvent (deviance, centre, centre, false));
         return editor.createComponentSnapshot (editor.getLocalBounds());
