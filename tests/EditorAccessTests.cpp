@@ -95,6 +95,20 @@ struct HostView : public juce::AudioProcessorListener
 
 juce::File settingsFolder() { return juce::File ("~/Tarvo/Murel"); }
 
+/** A window of our own needs a window manager on X11: without one the
+    framework sets properties that do not exist and X ends the process.
+    scripts/with-display.sh runs one and says so.
+*/
+bool canOpenWindows()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+           && juce::SystemStats::getEnvironmentVariable ("MUREL_WINDOW_MANAGER", {}).isNotEmpty();
+}
+
+#define SKIP_WITHOUT_WINDOWS() \
+    if (! canOpenWindows())    \
+    GTEST_SKIP() << "needs a display with a window manager (scripts/with-display.sh, which sets MUREL_WINDOW_MANAGER)"
+
 /** An editor on the desktop, as a host shows it: assistive technology and
     the keyboard reach only components in a window.
 */
@@ -320,7 +334,7 @@ TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMark
 
         // The strip takes the pointer where the marker lies.
         const auto grab = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f, static_cast<float> (top - handle.getY()) + 0.5f);
-        ASSERT_TRUE (handle.contains (grab.toInt())) << label;
+        ASSERT_TRUE (handle.getLocalBounds().contains (grab.toInt())) << label;
         EXPECT_EQ (motorPage->getComponentAt (handle.getBounds().getCentre()), &handle) << label;
 
         const auto mods = row.fine ? leftButton.withFlags (juce::ModifierKeys::shiftModifier) : leftButton;
@@ -436,6 +450,8 @@ TEST_F (EditorAccessTest, DraggingAKnobWithAModifierTurnsItTenTimesMoreFinely)
 //==============================================================================
 TEST_F (EditorAccessTest, EveryControlHasATitleADescriptionARoleAndItsValueAsText)
 {
+    // Assistive technology reaches only components in a window.
+    SKIP_WITHOUT_WINDOWS();
     openAt (300, DesignMode::Light, true);
     processor.meters.level[0] = -12.0f;
     processor.meters.level[1] = -75.0f;
@@ -518,9 +534,9 @@ TEST_F (EditorAccessTest, EveryControlHasATitleADescriptionARoleAndItsValueAsTex
     EXPECT_TRUE (buttonNamed (*settingsPage, "TarvoButton").getTooltip().contains (MUREL_MAKER_URL));
 }
 
-TEST_F (EditorAccessTest, FocusGoesDownThePageAndTheKeyboardOperatesEveryControl)
+TEST_F (EditorAccessTest, FocusGoesDownThePageAndKeysLandOnTheParameters)
 {
-    openAt (300, DesignMode::Light, true);
+    openAt (300);
     auto& design = buttonNamed (*editor, "DesignModeButton");
     auto& settings = buttonNamed (*editor, "SettingsButton");
 
@@ -530,10 +546,78 @@ TEST_F (EditorAccessTest, FocusGoesDownThePageAndTheKeyboardOperatesEveryControl
         return traverser->getAllComponents (editor.get());
     };
 
+    // The logo does nothing when pressed, so Tab passes it by.
     const std::vector<juce::Component*> motorOrder = {&design, &settings, knobs[0], knobs[1], knobs[2]};
     EXPECT_EQ (focusOrder(), motorOrder);
 
-    // Tab and Shift-Tab walk that order through the window.
+    // Keys on a knob land on its parameter, one gesture each.
+    struct KeyRow
+    {
+        int knob;
+        const char* id;
+        int keyCode;
+        float expected;
+    };
+
+    const KeyRow keyRows[] = {
+        {0, "frontier", juce::KeyPress::upKey, 0.1f},
+        {0, "frontier", juce::KeyPress::rightKey, 0.2f},
+        {0, "frontier", juce::KeyPress::downKey, 0.1f},
+        {0, "frontier", juce::KeyPress::leftKey, 0.0f},
+        {0, "frontier", juce::KeyPress::pageDownKey, -1.0f},
+        {0, "frontier", juce::KeyPress::pageUpKey, 0.0f},
+        {0, "frontier", juce::KeyPress::homeKey, -60.0f},
+        {0, "frontier", juce::KeyPress::downKey, -60.0f},
+        {0, "frontier", juce::KeyPress::endKey, 6.0f},
+        {0, "frontier", juce::KeyPress::upKey, 6.0f},
+        {1, "deviance", juce::KeyPress::upKey, 1.1f},
+        {1, "deviance", juce::KeyPress::endKey, 16.0f},
+        {2, "dissolve", juce::KeyPress::pageUpKey, 1.5f},
+        {2, "dissolve", juce::KeyPress::homeKey, 0.5f},
+    };
+
+    for (const auto& row : keyRows)
+    {
+        HostView host (row.knob);
+        processor.addListener (&host);
+        const auto label = ::testing::Message() << row.id << " key " << row.keyCode;
+
+        EXPECT_TRUE (knobs.at (static_cast<size_t> (row.knob))->keyPressed (juce::KeyPress (row.keyCode))) << label;
+        EXPECT_NEAR (processor.valueTreeState.getRawParameterValue (row.id)->load(), row.expected, 1.0e-4f) << label;
+        EXPECT_EQ (host.begins, 1) << label;
+        EXPECT_EQ (host.ends, 1) << label;
+
+        processor.removeListener (&host);
+    }
+
+    // Tab, and keys with a modifier, are left to the window.
+    EXPECT_FALSE (knobs[0]->keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_FALSE (knobs[0]->keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0)));
+
+    // The settings page the same: top to bottom, left to right along a row.
+    settings.triggerClick();
+    pump();
+    const auto sliders = childrenOfType<juce::Slider> (*settingsPage);
+    ASSERT_EQ (sliders.size(), 2u);
+    const std::vector<juce::Component*> settingsOrder = {&design, &settings, sliders[0], sliders[1], &buttonCaptioned (*settingsPage, "RESET"), &buttonCaptioned (*settingsPage, "SAVE"), &buttonNamed (*settingsPage, "TarvoButton")};
+    EXPECT_EQ (focusOrder(), settingsOrder);
+
+    EXPECT_TRUE (sliders[0]->keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_DOUBLE_EQ (sliders[0]->getValue(), 205.0);
+    EXPECT_TRUE (sliders[0]->keyPressed (juce::KeyPress (juce::KeyPress::endKey)));
+    EXPECT_DOUBLE_EQ (sliders[0]->getValue(), 600.0);
+    EXPECT_TRUE (sliders[1]->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_DOUBLE_EQ (sliders[1]->getValue(), 1.0);
+}
+
+TEST_F (EditorAccessTest, InAWindowTabWalksTheControlsAndSpaceOrReturnPressesAButton)
+{
+    SKIP_WITHOUT_WINDOWS();
+    openAt (300, DesignMode::Light, true);
+    auto& design = buttonNamed (*editor, "DesignModeButton");
+    auto& settings = buttonNamed (*editor, "SettingsButton");
+    const std::vector<juce::Component*> motorOrder = {&design, &settings, knobs[0], knobs[1], knobs[2]};
+
     design.grabKeyboardFocus();
     ASSERT_TRUE (design.hasKeyboardFocus (false));
 
@@ -546,48 +630,9 @@ TEST_F (EditorAccessTest, FocusGoesDownThePageAndTheKeyboardOperatesEveryControl
     press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
     EXPECT_TRUE (knobs[1]->hasKeyboardFocus (false));
 
-    // Keys on a knob land on its parameter, one gesture each.
-    struct KeyRow
-    {
-        int knob;
-        const char* id;
-        int index;
-        int keyCode;
-        float expected;
-    };
+    press (juce::KeyPress (juce::KeyPress::pageUpKey));
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("deviance")->load(), 2.0f);
 
-    const KeyRow keyRows[] = {
-        {0, "frontier", 0, juce::KeyPress::upKey, 0.1f},
-        {0, "frontier", 0, juce::KeyPress::rightKey, 0.2f},
-        {0, "frontier", 0, juce::KeyPress::downKey, 0.1f},
-        {0, "frontier", 0, juce::KeyPress::leftKey, 0.0f},
-        {0, "frontier", 0, juce::KeyPress::pageDownKey, -1.0f},
-        {0, "frontier", 0, juce::KeyPress::pageUpKey, 0.0f},
-        {0, "frontier", 0, juce::KeyPress::homeKey, -60.0f},
-        {0, "frontier", 0, juce::KeyPress::downKey, -60.0f},
-        {0, "frontier", 0, juce::KeyPress::endKey, 6.0f},
-        {0, "frontier", 0, juce::KeyPress::upKey, 6.0f},
-        {1, "deviance", 1, juce::KeyPress::upKey, 1.1f},
-        {1, "deviance", 1, juce::KeyPress::endKey, 16.0f},
-        {2, "dissolve", 2, juce::KeyPress::pageUpKey, 1.5f},
-        {2, "dissolve", 2, juce::KeyPress::homeKey, 0.5f},
-    };
-
-    for (const auto& row : keyRows)
-    {
-        knobs.at (static_cast<size_t> (row.knob))->grabKeyboardFocus();
-        HostView host (row.index);
-        processor.addListener (&host);
-
-        press (juce::KeyPress (row.keyCode));
-        EXPECT_NEAR (processor.valueTreeState.getRawParameterValue (row.id)->load(), row.expected, 1.0e-4f) << row.id << " key " << row.keyCode;
-        EXPECT_EQ (host.begins, 1) << row.id << " key " << row.keyCode;
-        EXPECT_EQ (host.ends, 1) << row.id << " key " << row.keyCode;
-
-        processor.removeListener (&host);
-    }
-
-    // Space and Return press the buttons.
     settings.grabKeyboardFocus();
     press (juce::KeyPress (juce::KeyPress::spaceKey));
     EXPECT_TRUE (settingsPage->isVisible());
@@ -600,32 +645,20 @@ TEST_F (EditorAccessTest, FocusGoesDownThePageAndTheKeyboardOperatesEveryControl
     press (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
 
-    // The settings page the same, top to bottom, left to right along a row.
-    settings.triggerClick();
-    pump();
+    // On the settings page, SAVE by Space stores what the keys chose.
+    press (juce::KeyPress (juce::KeyPress::tabKey));
+    press (juce::KeyPress (juce::KeyPress::spaceKey));
+    ASSERT_TRUE (settingsPage->isVisible());
     const auto sliders = childrenOfType<juce::Slider> (*settingsPage);
-    auto& save = buttonCaptioned (*settingsPage, "SAVE");
-    auto& reset = buttonCaptioned (*settingsPage, "RESET");
-    const std::vector<juce::Component*> settingsOrder = {&design, &settings, sliders.at (0), sliders.at (1), &reset, &save, &buttonNamed (*settingsPage, "TarvoButton")};
-    EXPECT_EQ (focusOrder(), settingsOrder);
-
-    sliders[0]->grabKeyboardFocus();
-    press (juce::KeyPress (juce::KeyPress::upKey));
-    EXPECT_DOUBLE_EQ (sliders[0]->getValue(), 205.0);
-    press (juce::KeyPress (juce::KeyPress::endKey));
-    EXPECT_DOUBLE_EQ (sliders[0]->getValue(), 600.0);
-
-    sliders[1]->grabKeyboardFocus();
+    sliders.at (0)->grabKeyboardFocus();
+    press (juce::KeyPress (juce::KeyPress::homeKey));
+    press (juce::KeyPress (juce::KeyPress::tabKey));
     press (juce::KeyPress (juce::KeyPress::rightKey));
-    EXPECT_DOUBLE_EQ (sliders[1]->getValue(), 1.0);
-
+    auto& save = buttonCaptioned (*settingsPage, "SAVE");
     save.grabKeyboardFocus();
     press (juce::KeyPress (juce::KeyPress::spaceKey));
-    MurelAudioProcessor next;
-    EXPECT_EQ (next.windowWidth, 600);
-    EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 
-    reset.grabKeyboardFocus();
-    press (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_DOUBLE_EQ (sliders[0]->getValue(), 200.0);
+    MurelAudioProcessor next;
+    EXPECT_EQ (next.windowWidth, 150);
+    EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 }

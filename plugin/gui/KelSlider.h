@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 /** A slider that the keyboard operates fully and that a held modifier turns
@@ -62,6 +63,18 @@ public:
     void mouseDown (const juce::MouseEvent& e) override
     {
         fineDrag = false;
+        lastAngle.reset();
+        ownGesture.reset();
+
+        // The framework's rotary drag jumps to the angle clicked; a fine drag
+        // must start from where the knob is, so it takes the gesture itself.
+        if (isRotary() && isEnabled() && isFineModifier (e.mods) && ! e.mods.isPopupMenu() && getMaximum() > getMinimum())
+        {
+            startFineDrag (e);
+            ownGesture = std::make_unique<ScopedDragNotification> (*this);
+            return;
+        }
+
         juce::Slider::mouseDown (e);
     }
 
@@ -76,11 +89,7 @@ public:
         // Once a drag has gone fine it stays relative until release, so letting
         // go of the modifier does not snap the knob to the pointer's angle.
         if (! fineDrag && isFineModifier (e.mods))
-        {
-            fineDrag = true;
-            lastAngle = angleOf (e.position);
-            dragProportion = valueToProportionOfLength (getValue());
-        }
+            startFineDrag (e);
 
         if (! fineDrag)
         {
@@ -115,12 +124,23 @@ public:
 
     void mouseUp (const juce::MouseEvent& e) override
     {
-        juce::Slider::mouseUp (e);
+        if (ownGesture != nullptr)
+            ownGesture.reset();
+        else
+            juce::Slider::mouseUp (e);
+
         fineDrag = false;
         lastAngle.reset();
     }
 
 private:
+    void startFineDrag (const juce::MouseEvent& e)
+    {
+        fineDrag = true;
+        lastAngle = angleOf (e.position);
+        dragProportion = valueToProportionOfLength (getValue());
+    }
+
     /** The pointer's angle around the knob's centre, clockwise from the top;
         none too near the centre, where the angle is meaningless.
     */
@@ -139,6 +159,7 @@ private:
     bool fineDrag = false;
     std::optional<double> lastAngle;
     double dragProportion = 0.0;
+    std::unique_ptr<ScopedDragNotification> ownGesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSlider)
 };
