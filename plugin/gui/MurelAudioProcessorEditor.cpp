@@ -144,7 +144,14 @@ void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)
     else if (button == settingsButton.get())
     {
         const auto newIndex = tabs.getCurrentTabIndex() == 0 ? 1 : 0;
+        const auto hadFocus = settingsButton->hasKeyboardFocus (false);
         tabs.setCurrentTabIndex (newIndex);
+
+        // Showing a page hands it the focus; keep it on the button, so that
+        // the key that opened the page closes it again.
+        if (hadFocus)
+            settingsButton->grabKeyboardFocus();
+
         settingsButton->setImages (newIndex == 1 ? closeImage.get() : menuImage.get());
         updateButtonTexts();
     }
