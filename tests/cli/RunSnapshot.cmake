@@ -17,7 +17,7 @@ if (DEFINED OPTION)
 endif()
 
 if (DEFINED OUT_DIR)
-    set (args "${OUT_DIR}")
+    list (APPEND args "${OUT_DIR}")
 endif()
 
 execute_process (COMMAND "${SNAPSHOT}" ${args}
