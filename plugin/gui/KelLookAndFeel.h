@@ -116,6 +116,31 @@ public:
         g.drawEllipse (cx - capRadius, cy - capRadius, 2.0f * capRadius, 2.0f * capRadius, outline);
     }
 
+    /** Tooltips as the page's own labels: the embedded face, ink inverted. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText,
+                                           juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override
+    {
+        const auto font = Utils::loadFont (tooltipTextHeight);
+        const auto w = juce::roundToInt (Compat::stringWidth (font, tipText) + 2.0f * tooltipTextHeight);
+        const auto h = juce::roundToInt (tooltipTextHeight * 1.8f);
+
+        // Below and right of the pointer where there is room, otherwise above or left of it.
+        return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                     screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6,
+                                     w,
+                                     h)
+            .constrainedWithin (parentArea);
+    }
+
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override
+    {
+        g.fillAll (foregroundColour());
+        g.setColour (currentDesignMode == 0 ? juce::Colours::white : juce::Colours::black);
+        g.setFont (Utils::loadFont (tooltipTextHeight));
+        g.drawText (text, juce::Rectangle<int> (0, 0, width, height), juce::Justification::centred, false);
+    }
+
     /** The same for every slider; the settings panel widens its sliders by
         twice this so that the track gets the width it wants.
     */
@@ -125,6 +150,8 @@ public:
     std::int32_t currentDesignMode = 0;
 
 private:
+    static constexpr float tooltipTextHeight = 14.0f;
+
     /** Button fill and slider colour: dark shapes on the light page and the reverse. */
     juce::Colour foregroundColour() const
     {

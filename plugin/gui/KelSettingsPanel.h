@@ -5,7 +5,9 @@
 #include "BinaryData.h"
 #include "MurelAudioProcessor.h"
 #include "gui/AppTypeface.h"
+#include "gui/KelButtonKeys.h"
 #include "gui/KelColours.h"
+#include "gui/KelSlider.h"
 
 #include <memory>
 
@@ -32,6 +34,9 @@ public:
         windowSizeSlider.setValue (static_cast<double> (audioProcessor.loadSetting (KelSettingsStore::windowSizeKey, EditorSize::defaultWidth)),
                                    juce::sendNotificationAsync);
         addAndMakeVisible (windowSizeSlider);
+        windowSizeSlider.setTextValueSuffix (" px");
+        windowSizeSlider.setTitle ("Window size at startup");
+        windowSizeSlider.setDescription ("The width in pixels that new instances open at, stored by Save");
 
         designModeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
         designModeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -39,15 +44,23 @@ public:
         const auto storedDesign = Utils::designModeFromText (audioProcessor.loadSetting (KelSettingsStore::designModeKey, Utils::lightDesignText).toString());
         designModeSlider.setValue (storedDesign == DesignMode::Dark ? 1.0 : 0.0, juce::sendNotificationAsync);
         addAndMakeVisible (designModeSlider);
+        designModeSlider.textFromValueFunction = [] (double value)
+        { return value < 0.5 ? juce::String (Utils::lightDesignText) : juce::String (Utils::darkDesignText); };
+        designModeSlider.setTitle ("Design at startup");
+        designModeSlider.setDescription ("The design, Light or Dark, that new instances open with, stored by Save");
 
-        setUpTextButton (saveButton, "SAVE");
-        setUpTextButton (resetButton, "RESET");
+        setUpTextButton (saveButton, "SAVE", "Save settings", "Stores the window size and design for new instances");
+        setUpTextButton (resetButton, "RESET", "Reset settings", "Returns both settings to their defaults; nothing is stored until Save");
 
         makerButton = std::make_unique<juce::DrawableButton> ("TarvoButton", juce::DrawableButton::ImageFitted);
         donationIcon = juce::Drawable::createFromImageData (BinaryData::murelbuymeacoffeen_svg, static_cast<size_t> (BinaryData::murelbuymeacoffeen_svgSize));
         addAndMakeVisible (*makerButton);
         makerButton->setEdgeIndent (0);
         makerButton->addListener (this);
+        makerButton->addKeyListener (&buttonKeys);
+        makerButton->setTitle ("Maker's site");
+        makerButton->setTooltip (juce::String ("Visit ") + MUREL_MAKER_URL);
+        makerButton->setDescription (juce::String ("Opens ") + MUREL_MAKER_URL + " in the web browser");
 
         versionLabel.setText (getVersionText(), juce::dontSendNotification);
         versionLabel.setJustificationType (juce::Justification::centred);
@@ -59,6 +72,9 @@ public:
     ~KelSettingsPanel() override
     {
         makerButton->removeListener (this);
+        makerButton->removeKeyListener (&buttonKeys);
+        saveButton.removeKeyListener (&buttonKeys);
+        resetButton.removeKeyListener (&buttonKeys);
     }
 
     void paint (juce::Graphics& g) override
@@ -141,9 +157,13 @@ public:
     }
 
 private:
-    void setUpTextButton (juce::TextButton& button, const juce::String& text)
+    void setUpTextButton (juce::TextButton& button, const juce::String& text, const juce::String& title, const juce::String& description)
     {
         button.setButtonText (text);
+        button.setTitle (title);
+        button.setDescription (description);
+        button.setTooltip (description);
+        button.addKeyListener (&buttonKeys);
         // The look and feel draws from the design instead; these are the fallback.
         button.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
         button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
@@ -157,8 +177,9 @@ private:
     std::unique_ptr<juce::Drawable> darkBackground;
     std::unique_ptr<juce::Drawable> lightBackground;
 
-    juce::Slider windowSizeSlider;
-    juce::Slider designModeSlider;
+    KelButtonKeys buttonKeys;
+    KelSlider windowSizeSlider;
+    KelSlider designModeSlider;
     juce::TextButton saveButton;
     juce::TextButton resetButton;
 

@@ -5,6 +5,7 @@
 #include "gui/KelColours.h"
 
 #include <cmath>
+#include <memory>
 
 /** One channel's followed input level as a bar growing from the bottom, with
     an overlay hanging from the bar's top that shows how far the gate is
@@ -19,6 +20,20 @@ public:
     {
         // Every pixel is painted, so a meter tick need not redraw the panel beneath.
         setOpaque (true);
+    }
+
+    /** The level as assistive technology reads it, e.g. "-12.0 dB". */
+    juce::String getLevelText() const
+    {
+        return juce::String (juce::jmax (bottomDb, level), 1) + " dB";
+    }
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this,
+                                                             juce::AccessibilityRole::progressBar,
+                                                             juce::AccessibilityActions{},
+                                                             juce::AccessibilityHandler::Interfaces{std::make_unique<LevelText> (*this)});
     }
 
     ~KelVerticalMeter() override = default;
@@ -65,6 +80,23 @@ public:
     float cutoffFrequency = 20000.0f;
 
 private:
+    /** Read-only: the level is the input's, not something to set. */
+    class LevelText : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit LevelText (const KelVerticalMeter& m) :
+            meter (m)
+        {
+        }
+
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return meter.getLevelText(); }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        const KelVerticalMeter& meter;
+    };
+
     // A negative height (below -60 dB, or a cutoff above 20 kHz) draws nothing.
     static void fillIfVisible (juce::Graphics& g, float top, float width, float height)
     {

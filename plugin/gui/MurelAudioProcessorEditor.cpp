@@ -67,15 +67,36 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
                      EditorSize::heightPerWidth * EditorSize::maxWidth);
     getConstrainer()->setFixedAspectRatio (1.0 / EditorSize::heightPerWidth);
 
+    // The logo only names the maker: assistive technology reads it, Tab passes it by.
+    logoButton->setTitle (juce::URL (MUREL_MAKER_URL).getDomain());
+    logoButton->setTooltip (MUREL_MAKER_URL);
+    logoButton->setDescription ("The maker's logo");
+    logoButton->setWantsKeyboardFocus (false);
+
+    designModeButton->addKeyListener (&buttonKeys);
+    settingsButton->addKeyListener (&buttonKeys);
+
+    // The pages fill the window from the top, so without an order they would
+    // come before the buttons that sit over their top edge.
+    logoButton->setExplicitFocusOrder (1);
+    designModeButton->setExplicitFocusOrder (2);
+    settingsButton->setExplicitFocusOrder (3);
+    tabs.setExplicitFocusOrder (4);
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+
     updateDesignMode();
     isInitialised = true;
 }
 
 MurelAudioProcessorEditor::~MurelAudioProcessorEditor()
 {
+    tooltipWindow.reset();
     setLookAndFeel (nullptr);
     designModeButton->removeListener (this);
     settingsButton->removeListener (this);
+    designModeButton->removeKeyListener (&buttonKeys);
+    settingsButton->removeKeyListener (&buttonKeys);
 }
 
 void MurelAudioProcessorEditor::paint (juce::Graphics& g)
@@ -123,8 +144,16 @@ void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)
     else if (button == settingsButton.get())
     {
         const auto newIndex = tabs.getCurrentTabIndex() == 0 ? 1 : 0;
+        const auto hadFocus = settingsButton->hasKeyboardFocus (false);
         tabs.setCurrentTabIndex (newIndex);
+
+        // Showing a page hands it the focus; keep it on the button, so that
+        // the key that opened the page closes it again.
+        if (hadFocus)
+            settingsButton->grabKeyboardFocus();
+
         settingsButton->setImages (newIndex == 1 ? closeImage.get() : menuImage.get());
+        updateButtonTexts();
     }
 }
 
@@ -144,4 +173,20 @@ void MurelAudioProcessorEditor::updateDesignMode()
     KelColours::recolourIcon (menuImage, designMode);
     KelColours::recolourIcon (closeImage, designMode);
     settingsButton->setImages (tabs.getCurrentTabIndex() != 0 ? closeImage.get() : menuImage.get());
+    updateButtonTexts();
+}
+
+void MurelAudioProcessorEditor::updateButtonTexts()
+{
+    const auto light = designMode == DesignMode::Light;
+    const auto designTitle = juce::String ("Design: ") + Utils::designModeToText (designMode);
+    designModeButton->setTitle (designTitle);
+    designModeButton->setTooltip (designTitle);
+    designModeButton->setDescription (juce::String ("Switches to the ") + (light ? "Dark" : "Light")
+                                      + " design; the sound's character follows the design");
+
+    const auto onSettings = tabs.getCurrentTabIndex() != 0;
+    settingsButton->setTitle (onSettings ? "Back" : "Settings");
+    settingsButton->setTooltip (onSettings ? "Back" : "Settings");
+    settingsButton->setDescription (onSettings ? "Returns to the controls" : "Shows the startup settings");
 }

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MurelAudioProcessor.h"
+#include "gui/KelButtonKeys.h"
 #include "gui/KelLookAndFeel.h"
 #include "gui/KelMotorPanel.h"
 #include "gui/KelSettingsPanel.h"
@@ -30,6 +31,11 @@ public:
     void updateDesignMode();
 
 private:
+    /** The names that tooltips and assistive technology give the two buttons
+        that change with the design and the page.
+    */
+    void updateButtonTexts();
+
     MurelAudioProcessor& audioProcessor;
     // Declared before every component so that it outlives all of them.
     KelLookAndFeel lookAndFeel;
@@ -48,6 +54,10 @@ private:
     juce::TabbedComponent tabs{juce::TabbedButtonBar::TabsAtTop};
     std::unique_ptr<KelMotorPanel> motorPanel;
     std::unique_ptr<KelSettingsPanel> settingsPanel;
+
+    KelButtonKeys buttonKeys;
+    // Made last, so that the pages and buttons keep the child order they always had.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessorEditor)
 };

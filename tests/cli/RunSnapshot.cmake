@@ -1,6 +1,8 @@
 # Runs murel-snapshot in a fresh folder and checks its exit code and, when it
-# succeeds, the four pictures it was meant to write. BLOCKER names a plain file
-# put where a folder would have to be created, so that writing must fail.
+# succeeds, the pictures it was meant to write (NAMES, separated by '|'; the
+# four pictures at rest unless given). OPTION is put before the folder.
+# BLOCKER names a plain file put where a folder would have to be created, so
+# that writing must fail.
 file (REMOVE_RECURSE "${WORK_DIR}")
 file (MAKE_DIRECTORY "${WORK_DIR}")
 set (ENV{HOME} "${WORK_DIR}")
@@ -10,8 +12,12 @@ if (DEFINED BLOCKER)
 endif()
 
 set (args)
+if (DEFINED OPTION)
+    list (APPEND args "${OPTION}")
+endif()
+
 if (DEFINED OUT_DIR)
-    set (args "${OUT_DIR}")
+    list (APPEND args "${OUT_DIR}")
 endif()
 
 execute_process (COMMAND "${SNAPSHOT}" ${args}
@@ -34,7 +40,13 @@ if (NOT code EQUAL 0)
     return()
 endif()
 
-foreach (name editor-light-motor editor-dark-motor editor-light-settings editor-dark-settings)
+if (NOT DEFINED NAMES)
+    set (NAMES "editor-light-motor|editor-dark-motor|editor-light-settings|editor-dark-settings")
+endif()
+
+string (REPLACE "|" ";" names "${NAMES}")
+
+foreach (name ${names})
     set (picture "${WORK_DIR}/${OUT_DIR}/${name}.png")
 
     if (NOT EXISTS "${picture}")

@@ -1,5 +1,7 @@
 // murel-snapshot: draws the editor in both designs on both pages at the
-// reference size of 300 x 900 and writes each picture as a PNG file.
+// reference size of 300 x 900 and writes each picture as a PNG file; with
+// --in-use, the editor as a user touches it instead: a knob's value readout
+// and the threshold marker being dragged.
 #include "gui/MurelAudioProcessorEditor.h"
 #include "MurelAudioProcessor.h"
 #include "ToolMain.h"
@@ -8,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -16,9 +19,12 @@ constexpr int writeError = 1;
 
 void printUsage (std::ostream& out)
 {
-    out << "usage: murel-snapshot OUTDIR\n"
+    out << "usage: murel-snapshot [--in-use] OUTDIR\n"
            "Draws the editor at 300 x 900 in the Light and Dark designs, on the motor\n"
-           "and settings pages, to OUTDIR/editor-{light,dark}-{motor,settings}.png.\n";
+           "and settings pages, to OUTDIR/editor-{light,dark}-{motor,settings}.png.\n"
+           "With --in-use, draws instead the pointer over the Deviance knob at 2.5 with\n"
+           "its value shown (OUTDIR/editor-light-readout.png) and the threshold marker\n"
+           "dragged down to -24 dB (OUTDIR/editor-dark-marker-drag.png).\n";
 }
 
 juce::Button* findButton (juce::Component& parent, const juce::String& name)
@@ -30,7 +36,44 @@ juce::Button* findButton (juce::Component& parent, const juce::String& name)
     return nullptr;
 }
 
-juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool settingsPage)
+KelMotorPanel* findMotorPage (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (child))
+            return dynamic_cast<KelMotorPanel*> (tabs->getTabContentComponent (0));
+
+    return nullptr;
+}
+
+/** A pointer event as the framework would deliver it to `component`. */
+juce::MouseEvent pointerEvent (juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                             position,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY,
+                             &component,
+                             &component,
+                             now,
+                             downPosition,
+                             now,
+                             1,
+                             dragged);
+}
+
+enum class Touch
+{
+    none,
+    hoverDeviance,
+    dragMarker
+};
+
+juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool settingsPage, Touch touch = Touch::none)
 {
     processor.windowWidth = 300;
     processor.setDesignMode (mode);
@@ -42,17 +85,46 @@ juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool se
     processor.meters.cutoff[1] = 600.0f;
 
     MurelAudioProcessorEditor editor (processor, processor.valueTreeState);
+    auto* motorPage = findMotorPage (editor);
 
-    for (auto* child : editor.getChildren())
-        if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (child))
-            if (auto* motorPage = dynamic_cast<KelMotorPanel*> (tabs->getTabContentComponent (0)))
-                motorPage->timerCallback(); // one tick, as if audio had been running
+    if (motorPage != nullptr)
+        motorPage->timerCallback(); // one tick, as if audio had been running
 
     if (settingsPage)
         if (auto* settingsButton = findButton (editor, "SettingsButton"))
             editor.buttonClicked (settingsButton);
 
-    return editor.createComponentSnapshot (editor.getLocalBounds());
+    if (motorPage == nullptr || touch == Touch::none)
+        return editor.createComponentSnapshot (editor.getLocalBounds());
+
+    auto sliders = std::vector<juce::Slider*>();
+
+    for (auto* child : motorPage->getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+            sliders.push_back (slider);
+
+    if (touch == Touch::hoverDeviance && sliders.size() == 3)
+    {
+        auto& deviance = *sliders[1];
+        deviance.setValue (2.5, juce::sendNotificationSync);
+        const auto centre = deviance.getLocalBounds().toFloat().getCentre();
+        motorPage->mouseEnter (pointerEvent (deviance, centre, centre, false));
+        return editor.createComponentSnapshot (editor.getLocalBounds());
+    }
+
+    // Picked up where the marker lies at the default of 0 dB and pulled 24 dB down its scale.
+    auto& handle = motorPage->getThresholdHandle();
+    const auto pageHeight = motorPage->getHeight();
+    const auto pixelsPerDb = (static_cast<float> (pageHeight) / 3.0f) / (KelVerticalMeter::topDb - KelVerticalMeter::bottomDb);
+    const auto markerTop = static_cast<float> (pageHeight / 6) + KelVerticalMeter::topDb * pixelsPerDb;
+    const auto start = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f, markerTop - static_cast<float> (handle.getY()));
+    const auto end = start.translated (0.0f, 24.0f * pixelsPerDb);
+
+    handle.mouseDown (pointerEvent (handle, start, start, false));
+    handle.mouseDrag (pointerEvent (handle, end, start, true));
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    handle.mouseUp (pointerEvent (handle, end, start, true));
+    return image;
 }
 
 bool writePng (const juce::Image& image, const juce::File& file)
@@ -80,14 +152,20 @@ int run (const juce::StringArray& arguments)
         return 0;
     }
 
-    if (arguments.size() != 1 || arguments[0].isEmpty() || arguments[0].startsWith ("-"))
+    auto rest = arguments;
+    const auto inUse = rest.size() > 0 && rest[0] == "--in-use";
+
+    if (inUse)
+        rest.remove (0);
+
+    if (rest.size() != 1 || rest[0].isEmpty() || rest[0].startsWith ("-"))
     {
         std::cerr << "murel-snapshot: error: expected exactly one output folder\n";
         printUsage (std::cerr);
         return usageError;
     }
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (rest[0]);
 
     if (! folder.createDirectory())
     {
@@ -103,20 +181,26 @@ int run (const juce::StringArray& arguments)
         const char* name;
         DesignMode mode;
         bool settingsPage;
+        Touch touch;
     };
 
-    const Picture pictures[] = {
-        {"editor-light-motor.png", DesignMode::Light, false},
-        {"editor-dark-motor.png", DesignMode::Dark, false},
-        {"editor-light-settings.png", DesignMode::Light, true},
-        {"editor-dark-settings.png", DesignMode::Dark, true},
+    const std::vector<Picture> atRest = {
+        {"editor-light-motor.png", DesignMode::Light, false, Touch::none},
+        {"editor-dark-motor.png", DesignMode::Dark, false, Touch::none},
+        {"editor-light-settings.png", DesignMode::Light, true, Touch::none},
+        {"editor-dark-settings.png", DesignMode::Dark, true, Touch::none},
     };
 
-    for (const auto& picture : pictures)
+    const std::vector<Picture> touched = {
+        {"editor-light-readout.png", DesignMode::Light, false, Touch::hoverDeviance},
+        {"editor-dark-marker-drag.png", DesignMode::Dark, false, Touch::dragMarker},
+    };
+
+    for (const auto& picture : inUse ? touched : atRest)
     {
         const auto file = folder.getChildFile (picture.name);
 
-        if (! writePng (drawEditor (processor, picture.mode, picture.settingsPage), file))
+        if (! writePng (drawEditor (processor, picture.mode, picture.settingsPage, picture.touch), file))
         {
             std::cerr << "murel-snapshot: error: cannot write " << file.getFullPathName() << "\n";
             return writeError;
