@@ -2,6 +2,7 @@
 // handle, fine dragging, the keyboard and what assistive technology reads.
 #include "gui/MurelAudioProcessorEditor.h"
 #include "TestHelpers.h"
+#include "support/ComponentLookup.h"
 #include "support/MessagePump.h"
 
 #include <vector>
@@ -10,37 +11,10 @@ using namespace TestHelpers;
 
 namespace
 {
+using TestSupport::buttonCaptioned;
+using TestSupport::buttonNamed;
+using TestSupport::childrenOfType;
 using TestSupport::pump;
-
-template <typename Type>
-std::vector<Type*> childrenOfType (juce::Component& parent)
-{
-    std::vector<Type*> result;
-
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<Type*> (child))
-            result.push_back (typed);
-
-    return result;
-}
-
-juce::Button& buttonNamed (juce::Component& parent, const juce::String& name)
-{
-    for (auto* button : childrenOfType<juce::Button> (parent))
-        if (button->getName() == name)
-            return *button;
-
-    throw std::runtime_error ("no button named " + name.toStdString());
-}
-
-juce::Button& buttonCaptioned (juce::Component& parent, const juce::String& text)
-{
-    for (auto* button : childrenOfType<juce::Button> (parent))
-        if (button->getButtonText() == text)
-            return *button;
-
-    throw std::runtime_error ("no button captioned " + text.toStdString());
-}
 
 /** A pointer event as the framework delivers it to `component`. */
 juce::MouseEvent pointer (juce::Component& component,

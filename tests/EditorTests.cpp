@@ -1,6 +1,7 @@
 #include "gui/KelLookAndFeel.h"
 #include "gui/MurelAudioProcessorEditor.h"
 #include "TestHelpers.h"
+#include "support/ComponentLookup.h"
 #include "support/MessagePump.h"
 
 #include <atomic>
@@ -16,6 +17,9 @@ namespace
 const auto lightFill = juce::Colour (0xffedeade);
 const auto darkFill = juce::Colour (0xff111111);
 
+using TestSupport::buttonCaptioned;
+using TestSupport::buttonNamed;
+using TestSupport::childrenOfType;
 using TestSupport::pump;
 
 /** Clicks the way a user or an accessibility client would, through the message loop. */
@@ -25,45 +29,15 @@ void click (juce::Button& button)
     pump();
 }
 
-template <typename Type>
-std::vector<Type*> childrenOfType (juce::Component& parent)
-{
-    std::vector<Type*> result;
-
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<Type*> (child))
-            result.push_back (typed);
-
-    return result;
-}
-
-juce::DrawableButton& buttonNamed (juce::Component& parent, const juce::String& name)
-{
-    for (auto* button : childrenOfType<juce::DrawableButton> (parent))
-        if (button->getName() == name)
-            return *button;
-
-    throw std::runtime_error ("no button named " + name.toStdString());
-}
-
-juce::TextButton& textButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* button : childrenOfType<juce::TextButton> (parent))
-        if (button->getButtonText() == text)
-            return *button;
-
-    throw std::runtime_error ("no button captioned " + text.toStdString());
-}
-
 /** The editor's parts, found the way a host's accessibility tree would see them. */
 struct EditorView
 {
     explicit EditorView (MurelAudioProcessorEditor& e) :
         editor (e),
         tabs (*childrenOfType<juce::TabbedComponent> (e).at (0)),
-        logo (buttonNamed (e, "TarvoButton")),
-        design (buttonNamed (e, "DesignModeButton")),
-        settings (buttonNamed (e, "SettingsButton")),
+        logo (buttonNamed<juce::DrawableButton> (e, "TarvoButton")),
+        design (buttonNamed<juce::DrawableButton> (e, "DesignModeButton")),
+        settings (buttonNamed<juce::DrawableButton> (e, "SettingsButton")),
         motorPage (dynamic_cast<KelMotorPanel&> (*tabs.getTabContentComponent (0))),
         settingsPage (dynamic_cast<KelSettingsPanel&> (*tabs.getTabContentComponent (1)))
     {
@@ -223,8 +197,7 @@ TEST_F (EditorTest, StoredWidthsOutsideTheLimitsAreClampedButKeptUntilAResize)
         int shown;
     };
 
-    for (const auto row : {Row{100, 150}, Row{0, 150}, Row{900, 600}, Row{1000000000, 600}, Row{-1000000000, 150},
-                           Row{std::numeric_limits<int>::max(), 600}, Row{std::numeric_limits<int>::min(), 150}})
+    for (const auto row : {Row{100, 150}, Row{0, 150}, Row{900, 600}, Row{1000000000, 600}, Row{-1000000000, 150}, Row{std::numeric_limits<int>::max(), 600}, Row{std::numeric_limits<int>::min(), 150}})
     {
         openAt (row.stored, DesignMode::Light);
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.shown, 3 * row.shown)) << row.stored;
@@ -552,9 +525,9 @@ protected:
         const auto sliders = childrenOfType<juce::Slider> (page);
         return {*sliders.at (0),
                 *sliders.at (1),
-                textButton (page, "SAVE"),
-                textButton (page, "RESET"),
-                buttonNamed (page, "TarvoButton"),
+                buttonCaptioned<juce::TextButton> (page, "SAVE"),
+                buttonCaptioned<juce::TextButton> (page, "RESET"),
+                buttonNamed<juce::DrawableButton> (page, "TarvoButton"),
                 *childrenOfType<juce::Label> (page).at (0)};
     }
 
