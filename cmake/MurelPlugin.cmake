@@ -52,17 +52,18 @@ target_sources (Murel
 # The saturator repeats the C library's tanhf operation for operation, the
 # low-pass the framework's filter (the gate runs its loop, with the noise's
 # integrator in it); a fused multiply-add would round differently. On x86-64
-# an eight-lane copy of the saturator is built for AVX2 and chosen at run time
-# when the processor has it.
+# eight- and sixteen-lane copies of the saturator are built for AVX2 and
+# AVX-512 and chosen at run time when the processor has them.
 if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturator.cpp ${murel_plugin_dir}/dsp/KelLowPass.cpp
                                  ${murel_plugin_dir}/dsp/KelGate.cpp ${murel_plugin_dir}/dsp/KelDarkCharacter.cpp
                                  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 
     if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT APPLE)
-        target_sources (Murel PRIVATE ${murel_plugin_dir}/dsp/KelSaturatorEightWide.cpp)
+        target_sources (Murel PRIVATE ${murel_plugin_dir}/dsp/KelSaturatorEightWide.cpp ${murel_plugin_dir}/dsp/KelSaturatorSixteenWide.cpp)
         set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturatorEightWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
-        set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturator.cpp PROPERTIES COMPILE_DEFINITIONS MUREL_SATURATOR_EIGHT_WIDE=1)
+        set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturatorSixteenWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f;-ffp-contract=off")
+        set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturator.cpp PROPERTIES COMPILE_DEFINITIONS MUREL_SATURATOR_WIDE=1)
     endif()
 endif()
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <algorithm>
 #include <memory>
@@ -68,11 +69,22 @@ std::uint32_t firstMismatch (KelSaturator::Path path, std::uint64_t first, std::
 
 const char* nameOf (KelSaturator::Path path)
 {
-    return path == KelSaturator::Path::eightWide ? "eight-wide" : path == KelSaturator::Path::fourWide ? "four-wide"
-                                                                                                       : "scalar";
+    switch (path)
+    {
+        case KelSaturator::Path::sixteenWide:
+            return "sixteen-wide";
+        case KelSaturator::Path::eightWide:
+            return "eight-wide";
+        case KelSaturator::Path::fourWide:
+            return "four-wide";
+        case KelSaturator::Path::scalar:
+            break;
+    }
+
+    return "scalar";
 }
 
-const KelSaturator::Path vectorPaths[] = {KelSaturator::Path::fourWide, KelSaturator::Path::eightWide};
+const KelSaturator::Path vectorPaths[] = {KelSaturator::Path::fourWide, KelSaturator::Path::eightWide, KelSaturator::Path::sixteenWide};
 } // namespace
 
 TEST (KelSaturator, VectorPathsEqualTanhfForEveryInputTheyCover)
@@ -120,16 +132,26 @@ TEST (KelSaturator, VectorPathsEqualTanhfEverywhereWithDenormalsKept)
             if (flush)
                 noDenormals = std::make_unique<juce::ScopedNoDenormals>();
 
-            for (const auto x : specials)
-            {
-                SCOPED_TRACE (x);
-                float out[11];
-                std::fill (std::begin (out), std::end (out), x);
-                KelSaturator::processWith (path, out, 11);
-                const auto expected = std::tanh (x);
+            // Every special in every lane, beside the others, so that lanes
+            // taking different branches share a vector: two vectors of the
+            // widest path and a tail.
+            constexpr size_t numSpecials = std::size (specials), count = 37;
 
-                for (const auto y : out)
-                    EXPECT_TRUE (toBits (y) == toBits (expected) || (std::isnan (y) && std::isnan (expected)));
+            for (size_t shift = 0; shift < numSpecials; ++shift)
+            {
+                float out[count];
+
+                for (size_t i = 0; i < count; ++i)
+                    out[i] = specials[(i + shift) % numSpecials];
+
+                KelSaturator::processWith (path, out, count);
+
+                for (size_t i = 0; i < count; ++i)
+                {
+                    const auto x = specials[(i + shift) % numSpecials];
+                    const auto expected = std::tanh (x);
+                    EXPECT_TRUE (toBits (out[i]) == toBits (expected) || (std::isnan (out[i]) && std::isnan (expected))) << x << " in lane " << i;
+                }
             }
         }
     }
@@ -144,7 +166,7 @@ TEST (KelSaturator, ChoosesTheWidestPathWhereTheLibraryIsKnown)
     ASSERT_EQ (std::sscanf (gnu_get_libc_version(), "%d.%d", &major, &minor), 2);
 
     if (major == 2 && minor <= 40)
-        for (const auto path : {KelSaturator::Path::fourWide, KelSaturator::Path::eightWide})
+        for (const auto path : vectorPaths)
             if (KelSaturator::isAvailable (path))
                 expected = path;
 #endif

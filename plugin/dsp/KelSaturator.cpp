@@ -19,9 +19,10 @@
     #define KEL_SATURATOR_VECTORISED 0
 #endif
 
-#if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_EIGHT_WIDE)
-// Built in a source file of its own with the wider instruction set enabled.
+#if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_WIDE)
+// Each built in a source file of its own with the wider instruction set enabled.
 void kelSaturatorProcessEightWide (float* samples, std::size_t count, float (*scalar) (float)) noexcept;
+void kelSaturatorProcessSixteenWide (float* samples, std::size_t count, float (*scalar) (float)) noexcept;
 #endif
 
 namespace
@@ -81,7 +82,7 @@ KelSaturator::Path choosePath()
     if (! libraryIsKnown())
         return KelSaturator::Path::scalar;
 
-    for (const auto path : {KelSaturator::Path::eightWide, KelSaturator::Path::fourWide})
+    for (const auto path : {KelSaturator::Path::sixteenWide, KelSaturator::Path::eightWide, KelSaturator::Path::fourWide})
         if (KelSaturator::isAvailable (path) && matchesLibraryOnSpotCheck (path))
             return path;
 
@@ -109,8 +110,15 @@ bool KelSaturator::isAvailable (Path candidate) noexcept
             return KEL_SATURATOR_VECTORISED != 0;
 
         case Path::eightWide:
-#if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_EIGHT_WIDE)
+#if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_WIDE)
             return __builtin_cpu_supports ("avx2") != 0;
+#else
+            return false;
+#endif
+
+        case Path::sixteenWide:
+#if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_WIDE)
+            return __builtin_cpu_supports ("avx512f") != 0;
 #else
             return false;
 #endif
@@ -130,9 +138,12 @@ void KelSaturator::run (Path available, float* samples, std::size_t count) noexc
     if (available == Path::fourWide)
         return KelSaturatorLanes::Lanes<KelSaturatorLanes::Float4>::process (samples, count, libraryTanh);
 
-    #if defined(MUREL_SATURATOR_EIGHT_WIDE)
+    #if defined(MUREL_SATURATOR_WIDE)
     if (available == Path::eightWide)
         return kelSaturatorProcessEightWide (samples, count, libraryTanh);
+
+    if (available == Path::sixteenWide)
+        return kelSaturatorProcessSixteenWide (samples, count, libraryTanh);
     #endif
 #else
     (void) available;

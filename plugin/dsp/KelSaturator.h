@@ -7,7 +7,7 @@
 
     tanhf is most of the dark design's cost. Where the C library's tanhf is
     known code (glibc's long-standing single-precision tanhf and expm1f on x86),
-    the same arithmetic runs four or eight samples at a time, operation for
+    the same arithmetic runs four, eight or sixteen samples at a time, operation for
     operation, so every result is bit-identical; inputs outside its range
     (zero, tiny, |x| >= 22, infinities, NaN) go to tanhf itself. Anywhere else,
     and if a check against tanhf at start-up finds any difference, tanhf is
@@ -20,7 +20,8 @@ public:
     {
         scalar,
         fourWide,
-        eightWide
+        eightWide,
+        sixteenWide
     };
 
     /** Decides once, on the calling thread, which path runs (not real-time safe). */

@@ -30,6 +30,16 @@ struct Lanes
     static F splat (float v) noexcept { return F{} + v; }
     static I splat (std::int32_t v) noexcept { return I{} + v; }
 
+    static bool anyLane (I mask) noexcept
+    {
+        std::int32_t any = 0;
+
+        for (std::size_t lane = 0; lane < width; ++lane)
+            any |= mask[lane];
+
+        return any != 0;
+    }
+
     /** Multiplies each lane by 2^k by adding k to its exponent field. */
     static F addToExponent (F y, I k) noexcept { return (F) ((U) y + ((U) k << 23)); }
 
@@ -66,14 +76,18 @@ struct Lanes
         const auto resultKMinus1 = 0.5f * (x - ec) - 0.5f;
         const auto resultK1 = select (x < -0.25f, -2.0f * (ec - (x + 0.5f)), one + 2.0f * (x - ec));
 
-        const auto twoToMinusK = (F) ((U{} + 0x7fu - (U) k) << 23);
-        const auto resultFar = addToExponent (one - (ec - x), k) - one;
-        const auto resultNear = addToExponent ((one - twoToMinusK) - (ec - x), k);
-        const auto resultMid = addToExponent ((x - (ec + twoToMinusK)) + one, k);
+        auto result = addToExponent (one - (ec - x), k) - one;
 
-        auto result = resultFar;
-        result = select ((k > 22) & (k < 57), resultMid, result);
-        result = select ((k > 1) & (k < 23), resultNear, result);
+        // k > 1 comes only from tanh inputs of magnitude 1 and more, which
+        // audio seldom has: skip those two branches when no lane takes them.
+        if (anyLane (k > 1))
+        {
+            const auto twoToMinusK = (F) ((U{} + 0x7fu - (U) k) << 23);
+            const auto resultNear = addToExponent ((one - twoToMinusK) - (ec - x), k);
+            const auto resultMid = addToExponent ((x - (ec + twoToMinusK)) + one, k);
+            result = select ((k > 22) & (k < 57), resultMid, result);
+            result = select ((k > 1) & (k < 23), resultNear, result);
+        }
         result = select (k == 1, resultK1, result);
         result = select (k == -1, resultKMinus1, result);
         result = select (k == 0, resultK0, result);
@@ -92,7 +106,9 @@ struct Lanes
 
         const auto a = select (atLeastOne, absolute + absolute, absolute * -2.0f);
         const auto t = expm1 (a);
-        const auto z = select (atLeastOne, 1.0f - 2.0f / (t + 2.0f), (-t) / (t + 2.0f));
+        // The library's two quotients share their divisor: one division serves both.
+        const auto quotient = select (atLeastOne, splat (2.0f), -t) / (t + 2.0f);
+        const auto z = select (atLeastOne, 1.0f - quotient, quotient);
 
         return (F) ((I) z ^ ((I) v & splat (static_cast<std::int32_t> (0x80000000u))));
     }
@@ -117,12 +133,8 @@ struct Lanes
             std::memcpy (samples + i, &result, sizeof result);
 
             const auto uncovered = outside (v);
-            std::int32_t any = 0;
 
-            for (std::size_t lane = 0; lane < width; ++lane)
-                any |= uncovered[lane];
-
-            if (any != 0)
+            if (anyLane (uncovered))
                 for (std::size_t lane = 0; lane < width; ++lane)
                     if (uncovered[lane] != 0)
                         samples[i + lane] = scalar (v[lane]);
@@ -135,5 +147,6 @@ struct Lanes
 
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef float Float8 __attribute__ ((vector_size (32)));
+typedef float Float16 __attribute__ ((vector_size (64)));
 } // namespace KelSaturatorLanes
 } // namespace
