@@ -29,11 +29,19 @@ public:
         const auto a0Inv = std::not_equal_to<float>() (a0, 0.0f) ? 1.0f / a0 : 0.0f;
 
         coefficients = {raw[0] * a0Inv, raw[1] * a0Inv, raw[2] * a0Inv, raw[4] * a0Inv, raw[5] * a0Inv};
+        design = {};
     }
 
     void setCutoff (double sampleRate, float cutoffHz, float q) noexcept
     {
+        // A gate held open, or a settled glide, asks for the same cutoff block
+        // after block: the coefficients (a tan and divisions) are already there.
+        if (std::equal_to<double>() (sampleRate, design.sampleRate) && std::equal_to<float>() (cutoffHz, design.cutoffHz)
+            && std::equal_to<float>() (q, design.q))
+            return;
+
         setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, cutoffHz, q));
+        design = {sampleRate, cutoffHz, q};
     }
 
     void reset() noexcept { state = {}; }
@@ -97,6 +105,16 @@ private:
         juce::dsp::util::snapToZero (s.lv2);
     }
 
+    /** What setCutoff() last made the coefficients from; a zero rate when
+        they came from elsewhere.
+    */
+    struct Design
+    {
+        double sampleRate = 0.0;
+        float cutoffHz = 0.0f, q = 0.0f;
+    };
+
     Coefficients coefficients;
     State state;
+    Design design;
 };
