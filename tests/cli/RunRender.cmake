@@ -4,21 +4,12 @@
 string (REPLACE "|" ";" ARGS "${ARGS}")
 string (REPLACE "|" ";" EXPECTED_FILES "${EXPECTED_FILES}")
 
-file (REMOVE_RECURSE "${WORK_DIR}")
-file (MAKE_DIRECTORY "${WORK_DIR}")
+include ("${CMAKE_CURRENT_LIST_DIR}/RunTool.cmake")
+
+murel_fresh_work_dir()
 unset (ENV{DISPLAY})
 unset (ENV{WAYLAND_DISPLAY})
-set (ENV{HOME} "${WORK_DIR}")
-
-execute_process (COMMAND "${RENDER}" ${ARGS}
-                 WORKING_DIRECTORY "${WORK_DIR}"
-                 RESULT_VARIABLE code
-                 OUTPUT_VARIABLE out
-                 ERROR_VARIABLE err)
-
-if (NOT "${code}" STREQUAL "${EXPECTED_CODE}")
-    message (FATAL_ERROR "exit code ${code}, expected ${EXPECTED_CODE}\nstdout: ${out}\nstderr: ${err}")
-endif()
+murel_run_expecting_code ("${RENDER}" ${ARGS})
 
 if (DEFINED EXPECTED_STDERR)
     string (FIND "${err}" "murel-render: error: " prefix)

@@ -3,9 +3,9 @@
 # four pictures at rest unless given). OPTION is put before the folder.
 # BLOCKER names a plain file put where a folder would have to be created, so
 # that writing must fail.
-file (REMOVE_RECURSE "${WORK_DIR}")
-file (MAKE_DIRECTORY "${WORK_DIR}")
-set (ENV{HOME} "${WORK_DIR}")
+include ("${CMAKE_CURRENT_LIST_DIR}/RunTool.cmake")
+
+murel_fresh_work_dir()
 
 if (DEFINED BLOCKER)
     file (WRITE "${WORK_DIR}/${BLOCKER}" "not a folder")
@@ -20,15 +20,7 @@ if (DEFINED OUT_DIR)
     list (APPEND args "${OUT_DIR}")
 endif()
 
-execute_process (COMMAND "${SNAPSHOT}" ${args}
-                 WORKING_DIRECTORY "${WORK_DIR}"
-                 RESULT_VARIABLE code
-                 OUTPUT_VARIABLE out
-                 ERROR_VARIABLE err)
-
-if (NOT "${code}" STREQUAL "${EXPECTED_CODE}")
-    message (FATAL_ERROR "exit code ${code}, expected ${EXPECTED_CODE}\nstdout: ${out}\nstderr: ${err}")
-endif()
+murel_run_expecting_code ("${SNAPSHOT}" ${args})
 
 if (NOT code EQUAL 0)
     string (FIND "${err}" "murel-snapshot: " prefix)
