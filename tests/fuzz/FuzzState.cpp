@@ -62,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
         for (int i = 0; i < processor.getParameters().size(); ++i)
             if (processor.getParameters()[i]->getValue() != before[(size_t) i])
                 std::abort();
+
+        // Saving the unchanged state would only repeat the same work.
+        return 0;
     }
 
+    // Taken: whatever it held must save again.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     return 0;

@@ -1,7 +1,7 @@
 #include "RenderOptions.h"
 
-#include "MurelAudioProcessor.h"
 #include "RenderFormats.h"
+#include "state/KelParameters.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,15 +14,21 @@ namespace
 struct ParameterFlag
 {
     const char* flag;
-    const char* id;
-    const char* unit;
+    const char* argument;
+    const char* description;
+    const KelParameters::Spec& spec;
     std::optional<float> Options::*field;
+
+    /** " dB" after a value, or nothing for a plain number. */
+    juce::String unit() const { return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label); }
 };
 
+// Ranges and defaults come from the plug-in's own parameter table, so that
+// the tool's checks and help can never drift from what the knobs do.
 const ParameterFlag parameterFlags[] = {
-    {"--frontier", "frontier", " dB", &Options::frontier},
-    {"--deviance", "deviance", "", &Options::deviance},
-    {"--dissolve", "dissolve", " s", &Options::dissolve},
+    {"--frontier", "DB", "level at which the gate is fully open", KelParameters::frontier, &Options::frontier},
+    {"--deviance", "X", "curve from level to cutoff", KelParameters::deviance, &Options::deviance},
+    {"--dissolve", "SEC", "release time of the level follower", KelParameters::dissolve, &Options::dissolve},
 };
 
 /** Two paths name the same file: the same inode when both exist (catches
@@ -90,6 +96,21 @@ juce::String formatLines()
 juce::String formatValue (float value)
 {
     return juce::String (value, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+}
+
+/** The knobs' lines for --help, from the same table. */
+juce::String parameterLines()
+{
+    juce::String lines;
+
+    for (const auto& flag : parameterFlags)
+    {
+        const auto usage = juce::String (flag.flag) + " " + flag.argument;
+        lines << "  " << usage.paddedRight (' ', 19) << flag.description << ", " << formatValue (flag.spec.start) << " to "
+              << formatValue (flag.spec.end) << " (default " << formatValue (flag.spec.defaultValue) << ")\n";
+    }
+
+    return lines;
 }
 } // namespace
 
@@ -230,17 +251,14 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
                 if (name != flag.flag)
                     continue;
 
-                // The ranges come from the processor itself so they can never drift apart.
-                MurelAudioProcessor processor;
-                const auto range = processor.valueTreeState.getParameter (flag.id)->getNormalisableRange();
                 const auto number = parseNumber (value);
 
                 if (! number.has_value())
                     return fail (name + " needs a number, got " + quoted (value));
 
-                if (*number < range.start || *number > range.end)
-                    return fail (name + " must be between " + formatValue (range.start) + " and " + formatValue (range.end)
-                                 + flag.unit + ", got " + value);
+                if (*number < flag.spec.start || *number > flag.spec.end)
+                    return fail (name + " must be between " + formatValue (flag.spec.start) + " and " + formatValue (flag.spec.end)
+                                 + flag.unit() + ", got " + value);
 
                 options.*flag.field = static_cast<float> (*number);
             }
@@ -314,10 +332,7 @@ input's sample rate and channel count.
 Formats:
 )" + formatLines() + R"(
 Options:
-  --frontier DB      level at which the gate is fully open, -60 to 6 (default 0)
-  --deviance X       curve from level to cutoff, 1 to 16 (default 1)
-  --dissolve SEC     release time of the level follower, 0.5 to 5 (default 0.5)
-  --design MODE      light or dark; dark adds cutoff drift, a noise bed and
+)" + parameterLines() + R"(  --design MODE      light or dark; dark adds cutoff drift, a noise bed and
                      saturation (default light, or the design saved in --state)
   --block-size N     samples per processing block, 1 to 65536 (default 512)
   --bits N           16, 24 or 32 (float), where OUTPUT's format allows it
