@@ -106,15 +106,8 @@ public:
         // Locals let the compiler keep the state in registers across the loop.
         auto engineState = randomEngine.state;
         auto brown = brownState;
-        const auto white = whiteDistribution;
-        const auto gain = gainDistribution;
         const auto whiteWeight = whiteAmount;
         const auto level = noiseLevel;
-
-        // The engine is one long dependency chain. A batch of steps is instead
-        // computed side by side from the batch's first state s as s * a^k mod p,
-        // which gives the very same numbers without waiting on each other: sample
-        // k of the batch draws its white value from step 2k + 1, its gain from 2k + 2.
         float whites[batchSize], gains[batchSize];
 
         for (size_t channel = 0; channel < channels; ++channel)
@@ -124,14 +117,7 @@ public:
             for (size_t start = 0; start < samples; start += batchSize)
             {
                 const auto count = juce::jmin (samples - start, static_cast<size_t> (batchSize));
-
-                for (size_t k = 0; k < batchSize; ++k)
-                {
-                    whites[k] = white.map (KelNoiseDetail::multiplyMod (engineState, whitePowers[k]));
-                    gains[k] = gain.map (KelNoiseDetail::multiplyMod (engineState, gainPowers[k]));
-                }
-
-                engineState = KelNoiseDetail::multiplyMod (engineState, gainPowers[count - 1]);
+                drawBatch (engineState, whites, gains, count);
                 auto* out = data + start;
 
                 // The integrator is a true chain; keep it in a loop of its own.
@@ -162,24 +148,11 @@ public:
     void drawBlock (size_t numChannels, size_t numSamples, float* whites, float* gains) noexcept
     {
         auto engineState = randomEngine.state;
-        const auto white = whiteDistribution;
-        const auto gain = gainDistribution;
         const auto total = numChannels * numSamples;
 
-        // Sample k of a batch draws its white value from step 2k + 1, its gain
-        // from 2k + 2: the engine runs through the channels as in addNoise().
+        // The engine runs through the channels in turn, as in addNoise().
         for (size_t start = 0; start < total; start += batchSize)
-        {
-            const auto count = juce::jmin (total - start, static_cast<size_t> (batchSize));
-
-            for (size_t k = 0; k < count; ++k)
-            {
-                whites[start + k] = white.map (KelNoiseDetail::multiplyMod (engineState, whitePowers[k]));
-                gains[start + k] = gain.map (KelNoiseDetail::multiplyMod (engineState, gainPowers[k]));
-            }
-
-            engineState = KelNoiseDetail::multiplyMod (engineState, gainPowers[count - 1]);
-        }
+            drawBatch (engineState, whites + start, gains + start, juce::jmin (total - start, static_cast<size_t> (batchSize)));
 
         randomEngine.state = engineState;
     }
@@ -221,6 +194,28 @@ public:
     float noiseLevel = 0.01f;
 
 private:
+    /** Draws the white and gain values of `count` (at most batchSize) samples
+        and moves the engine past them.
+
+        The engine is one long dependency chain. A batch of steps is instead
+        computed side by side from the batch's first state s as s * a^k mod p,
+        which gives the very same numbers without waiting on each other: sample
+        k of the batch draws its white value from step 2k + 1, its gain from 2k + 2.
+    */
+    void drawBatch (std::uint32_t& engineState, float* whites, float* gains, size_t count) const noexcept
+    {
+        const auto white = whiteDistribution;
+        const auto gain = gainDistribution;
+
+        for (size_t k = 0; k < count; ++k)
+        {
+            whites[k] = white.map (KelNoiseDetail::multiplyMod (engineState, whitePowers[k]));
+            gains[k] = gain.map (KelNoiseDetail::multiplyMod (engineState, gainPowers[k]));
+        }
+
+        engineState = KelNoiseDetail::multiplyMod (engineState, gainPowers[count - 1]);
+    }
+
     /** Samples per batch of engine steps (two steps each). */
     static constexpr size_t batchSize = 16;
 

@@ -20,9 +20,7 @@
 #endif
 
 #if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_WIDE)
-// Each built in a source file of its own with the wider instruction set enabled.
-void kelSaturatorProcessEightWide (float* samples, std::size_t count, float (*scalar) (float)) noexcept;
-void kelSaturatorProcessSixteenWide (float* samples, std::size_t count, float (*scalar) (float)) noexcept;
+    #include "KelSaturatorWide.h"
 #endif
 
 namespace

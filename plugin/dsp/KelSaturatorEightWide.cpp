@@ -1,6 +1,8 @@
 // The saturator's eight-lane path. This file alone is compiled with AVX2
-// enabled, so it includes nothing that could be shared with other files: a
+// enabled, so it includes no code that could be shared with other files: a
 // shared inline function built here could replace the baseline copy elsewhere.
+
+#include "KelSaturatorWide.h"
 
 #include <cstddef>
 

@@ -1,6 +1,8 @@
 // The saturator's sixteen-lane path. This file alone is compiled with AVX-512
-// enabled, so it includes nothing that could be shared with other files: a
+// enabled, so it includes no code that could be shared with other files: a
 // shared inline function built here could replace the baseline copy elsewhere.
+
+#include "KelSaturatorWide.h"
 
 #include <cstddef>
 
