@@ -107,17 +107,15 @@ bool KelSaturator::isAvailable (Path candidate) noexcept
         case Path::fourWide:
             return KEL_SATURATOR_VECTORISED != 0;
 
-        case Path::eightWide:
 #if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_WIDE)
+        case Path::eightWide:
             return __builtin_cpu_supports ("avx2") != 0;
-#else
-            return false;
-#endif
 
         case Path::sixteenWide:
-#if KEL_SATURATOR_VECTORISED && defined(MUREL_SATURATOR_WIDE)
             return __builtin_cpu_supports ("avx512f") != 0;
 #else
+        case Path::eightWide:
+        case Path::sixteenWide:
             return false;
 #endif
     }

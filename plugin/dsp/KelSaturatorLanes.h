@@ -30,6 +30,7 @@ struct Lanes
     static F splat (float v) noexcept { return F{} + v; }
     static I splat (std::int32_t v) noexcept { return I{} + v; }
 
+    /** Whether any lane of a comparison's result is set. */
     static bool anyLane (I mask) noexcept
     {
         std::int32_t any = 0;
