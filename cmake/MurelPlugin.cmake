@@ -42,6 +42,7 @@ target_sources (Murel
         ${murel_plugin_dir}/dsp/KelNoiseGenerator.cpp
         ${murel_plugin_dir}/dsp/KelSaturator.cpp
         # Parameters, the state blob and the startup settings.
+        ${murel_plugin_dir}/state/KelNumberText.cpp
         ${murel_plugin_dir}/state/KelParameters.cpp
         ${murel_plugin_dir}/state/KelSettingsStore.cpp
         ${murel_plugin_dir}/state/KelStateBlob.cpp

@@ -589,6 +589,8 @@ TEST_F (SettingsPageTest, ShowsTheStoredPreferences)
         {"1000", "DARK", 600.0, 0.0},
         {"100", "Light", 150.0, 0.0},
         {"wide", "", 150.0, 0.0},
+        {"1e9999999999", "Dark", 600.0, 1.0}, // exponents past an int saturate
+        {"-1e9999999999", "Dark", 150.0, 1.0},
     };
 
     for (const auto& row : rows)

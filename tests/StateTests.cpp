@@ -2,6 +2,8 @@
 #include "state/KelStateBlob.h"
 #include "TestHelpers.h"
 
+#include <utility>
+
 using namespace TestHelpers;
 
 namespace
@@ -316,6 +318,28 @@ TEST (PluginState, ManyParametersAndAbsurdWidthsAreHarmlessData)
 
     restore (processor, wrap (blobWithRoot ("windowWidth=\"1000000000\"")));
     EXPECT_EQ (processor.windowWidth, 1000000000) << "the stored value is kept; the editor clamps it";
+}
+
+TEST (PluginState, AbsurdExponentsSaturateAtTheRange)
+{
+    // Each of these overflowed a signed int inside the framework's own number
+    // reading: undefined behaviour in the user's host.
+    const std::pair<const char*, float> rows[] = {
+        {"1e9999999999", 6.0f},
+        {"-06.999999e9999999999999", -60.0f},
+        {"1e-9999999999", 0.0f},
+        {"-12.5e0000000000000000000001", -60.0f},
+    };
+
+    for (const auto& [text, expected] : rows)
+    {
+        MurelAudioProcessor processor;
+        makeDistinct (processor);
+        restore (processor, wrap (blobWithRoot ("windowWidth=\"345\"", juce::String ("<PARAM id=\"frontier\" value=\"") + text + "\"/>")));
+        EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), expected) << text;
+        EXPECT_EQ (processor.windowWidth, 345) << text;
+        EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 4.0f) << "a parameter the blob leaves out keeps its value";
+    }
 }
 
 TEST (PluginState, RandomlyMutatedBlobsNeverCrashAndRejectedOnesChangeNothing)

@@ -8,6 +8,7 @@
 #include "gui/KelButtonKeys.h"
 #include "gui/KelColours.h"
 #include "gui/KelSlider.h"
+#include "state/KelNumberText.h"
 
 #include <memory>
 
@@ -31,7 +32,7 @@ public:
         windowSizeSlider.setRange (EditorSize::minWidth, EditorSize::maxWidth, 5.0);
         // ln (0.5) / ln (50 / 450): puts the default width of 200 at the middle of the track.
         windowSizeSlider.setSkewFactor (0.3154648767857287, false);
-        windowSizeSlider.setValue (static_cast<double> (audioProcessor.loadSetting (KelSettingsStore::windowSizeKey, EditorSize::defaultWidth)),
+        windowSizeSlider.setValue (KelNumberText::toDouble (audioProcessor.loadSetting (KelSettingsStore::windowSizeKey, EditorSize::defaultWidth).toString()),
                                    juce::sendNotificationAsync);
         addAndMakeVisible (windowSizeSlider);
         windowSizeSlider.setTextValueSuffix (" px");

@@ -1,5 +1,6 @@
 #include "KelStateBlob.h"
 
+#include "state/KelNumberText.h"
 #include "state/KelParameters.h"
 #include "state/KelXmlGate.h"
 
@@ -59,6 +60,13 @@ std::optional<KelStateBlob::Contents> KelStateBlob::read (const void* data,
     {
         if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
+            // The parameters take their values as numbers, so the framework
+            // never parses the stored text itself. Other children are kept as
+            // they were written.
+            for (auto child : contents.parameters)
+                if (child.getProperty ("id") == withId->paramID && child.hasProperty ("value"))
+                    child.setProperty ("value", KelNumberText::toDouble (child.getProperty ("value").toString()), nullptr);
+
             if (! contents.parameters.getChildWithProperty ("id", withId->paramID).isValid())
             {
                 juce::ValueTree child ("PARAM");

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the per-user settings file as it is read when a new
 // instance starts (and when a host scans its plug-ins). Reading must always
 // succeed, and the file must never be rewritten without an explicit save.
+#include "state/KelNumberText.h"
 #include "state/KelSettingsStore.h"
 
 #include <cstdlib>
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     // One file read both as the user's own and as the all-users fallback.
     {
         KelSettingsStore store (fixture.userFile, fixture.userFile);
-        (void) store.load ("windowSizeGlobal", 200).toString().getIntValue();
-        (void) store.load ("designModeGlobal", "Light").toString();
+        (void) store.loadStartup();
+        (void) KelNumberText::toDouble (store.load (KelSettingsStore::windowSizeKey, 200).toString()); // as the settings panel reads it
     }
 
     // An empty file is written as no file at all.

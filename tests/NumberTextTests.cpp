@@ -1,0 +1,83 @@
+#include "state/KelNumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace
+{
+bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+} // namespace
+
+TEST (NumberText, ReadsEveryOrdinaryNumberAsTheFrameworkDoes)
+{
+    // Whatever a host, an earlier version or a person editing a file may have
+    // written, including the oddities the framework has always tolerated.
+    const char* texts[] = {
+        "0",
+        "345",
+        "-12.5",
+        "3.0",
+        "6",
+        "-60",
+        "0.1",
+        "0.30000000000000004",
+        "-0.0",
+        "  7",
+        "\t-0.25",
+        "+4.5",
+        "1e3",
+        "1E-3",
+        "2.5e+2",
+        "1e",
+        "1e+",
+        ".5",
+        "-.5",
+        "5.",
+        "345px",
+        "12 34",
+        "1.2.3",
+        "",
+        "-",
+        "+",
+        "abc",
+        "0x10",
+        "-0X1p3",
+        "inf",
+        "-Infinity",
+        "1.7976931348623157e308",
+        "2147483647",
+        "-2147483647",
+        "007",
+        "-007.50",
+    };
+
+    for (const auto* text : texts)
+    {
+        const juce::String string (text);
+        EXPECT_TRUE (sameBits (KelNumberText::toDouble (string), string.getDoubleValue()))
+            << '"' << text << "\": " << KelNumberText::toDouble (string) << " vs " << string.getDoubleValue();
+    }
+
+    EXPECT_TRUE (std::isnan (KelNumberText::toDouble ("nan")));
+}
+
+TEST (NumberText, AbsurdExponentsSaturateInsteadOfOverflowing)
+{
+    // The framework's own reading overflows a signed int on each of these.
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+
+    const std::pair<const char*, double> rows[] = {
+        {"1e9999999999", infinity},
+        {"-06.999999e9999999999999", -infinity},
+        {"1e-9999999999", 0.0},
+        {"-1e-9999999999", -0.0},
+        {"5e+99999999999999999999", infinity},
+    };
+
+    for (const auto& [text, expected] : rows)
+        EXPECT_TRUE (sameBits (KelNumberText::toDouble (text), expected)) << text << ": " << KelNumberText::toDouble (text);
+}
