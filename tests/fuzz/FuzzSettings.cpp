@@ -5,6 +5,7 @@
 #include "state/KelSettingsStore.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -15,7 +16,8 @@ struct Fixture
         // Two files are written per input: keep them in memory where the system allows.
         const juce::File shm ("/dev/shm");
         const auto base = shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        const auto folder = base.getChildFile ("murel-fuzz-settings");
+        // One folder per process: parallel runs (-jobs, or two by hand) must not share the file.
+        const auto folder = base.getChildFile ("murel-fuzz-settings-" + juce::String (getpid()));
         folder.createDirectory();
         userFile = folder.getChildFile ("Murel.settings");
     }
