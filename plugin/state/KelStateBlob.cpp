@@ -63,11 +63,20 @@ std::optional<KelStateBlob::Contents> KelStateBlob::read (const void* data,
             // The parameters take their values as numbers, so the framework
             // never parses the stored text itself. Other children are kept as
             // they were written.
-            for (auto child : contents.parameters)
-                if (child.getProperty ("id") == withId->paramID && child.hasProperty ("value"))
-                    child.setProperty ("value", KelNumberText::toDouble (child.getProperty ("value").toString()), nullptr);
+            auto stored = false;
 
-            if (! contents.parameters.getChildWithProperty ("id", withId->paramID).isValid())
+            for (auto child : contents.parameters)
+            {
+                if (child.getProperty ("id") != withId->paramID)
+                    continue;
+
+                stored = true;
+
+                if (child.hasProperty ("value"))
+                    child.setProperty ("value", KelNumberText::toDouble (child.getProperty ("value").toString()), nullptr);
+            }
+
+            if (! stored)
             {
                 juce::ValueTree child ("PARAM");
                 child.setProperty ("id", withId->paramID, nullptr);
