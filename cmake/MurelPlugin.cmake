@@ -48,7 +48,20 @@ target_sources (Murel
         ${murel_plugin_dir}/state/KelStateBlob.cpp
         ${murel_plugin_dir}/state/KelXmlGate.cpp
         # The editor.
-        ${murel_plugin_dir}/gui/MurelAudioProcessorEditor.cpp)
+        ${murel_plugin_dir}/gui/MurelAudioProcessorEditor.cpp
+        # The Standalone app's window, devices and settings file (tested through MurelShared).
+        ${murel_plugin_dir}/standalone/KelWrappedText.cpp
+        ${murel_plugin_dir}/standalone/MurelStandaloneContent.cpp
+        ${murel_plugin_dir}/standalone/MurelStandaloneHolder.cpp
+        ${murel_plugin_dir}/standalone/MurelStandaloneSettings.cpp
+        ${murel_plugin_dir}/standalone/MurelStandaloneWindow.cpp)
+
+# The Standalone runs an application of its own instead of the framework's
+# stock one; only its entry point lives in that target.
+if (TARGET Murel_Standalone)
+    target_sources (Murel_Standalone PRIVATE ${murel_plugin_dir}/standalone/MurelStandaloneApp.cpp)
+    target_compile_definitions (Murel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+endif()
 
 # The saturator repeats the C library's tanhf operation for operation, the
 # low-pass the framework's filter (the gate runs its loop, with the noise's
@@ -68,7 +81,7 @@ if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     endif()
 endif()
 
-# Includes name their folder: "dsp/KelGate.h", "state/KelXmlGate.h", "gui/...".
+# Includes name their folder: "dsp/KelGate.h", "state/KelXmlGate.h", "gui/...", "standalone/...".
 target_include_directories (Murel PUBLIC "${murel_plugin_dir}")
 
 murel_use_juce_config (Murel PUBLIC)
@@ -96,7 +109,7 @@ target_link_libraries (Murel
         juce::juce_audio_processors
         juce::juce_audio_plugin_client
         juce::juce_dsp
-        # The Standalone wrapper's device settings window and the file renderer need these.
+        # The Standalone app's devices and settings window and the file renderer need these.
         juce::juce_audio_utils
     PUBLIC
         juce::juce_recommended_lto_flags)

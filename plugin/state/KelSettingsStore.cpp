@@ -66,9 +66,19 @@ juce::var KelSettingsStore::load (const juce::String& key, const juce::var& defa
     return source->getValue (key, defaultValue.toString());
 }
 
-juce::File KelSettingsStore::damagedFileKeptAs() const
+juce::File KelSettingsStore::damagedFileKeptAs (const juce::File& file)
 {
-    return userFile.getSiblingFile (userFile.getFileName() + ".damaged");
+    return file.getSiblingFile (file.getFileName() + ".damaged");
+}
+
+bool KelSettingsStore::keepDamagedFile (const juce::File& file)
+{
+    const auto keep = damagedFileKeptAs (file);
+
+    if (keep.exists() && ! keep.deleteRecursively())
+        return false;
+
+    return file.moveFileTo (keep);
 }
 
 void KelSettingsStore::save (const juce::String& key, const juce::var& value)
@@ -76,16 +86,9 @@ void KelSettingsStore::save (const juce::String& key, const juce::var& value)
     if (user == nullptr)
     {
         // The user asked to save, so the damaged file makes way, but is kept.
-        if (KelXmlGate::checkFile (userFile, settingsRootTag) == KelXmlGate::FileVerdict::refused)
-        {
-            const auto keep = damagedFileKeptAs();
-
-            if (keep.exists() && ! keep.deleteRecursively())
-                return;
-
-            if (! userFile.moveFileTo (keep))
-                return;
-        }
+        if (KelXmlGate::checkFile (userFile, settingsRootTag) == KelXmlGate::FileVerdict::refused
+            && ! keepDamagedFile (userFile))
+            return;
 
         openUserFile();
     }

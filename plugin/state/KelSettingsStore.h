@@ -53,11 +53,17 @@ public:
     /** The startup preferences, each its default when absent. */
     Startup loadStartup() const;
 
+    /** Where a damaged settings file is kept: beside it, as "<name>.damaged". */
+    static juce::File damagedFileKeptAs (const juce::File& file);
+
+    /** Moves a damaged settings file aside to damagedFileKeptAs, replacing an
+        older damaged copy. False when it could not be moved, so the caller
+        must not write over it.
+    */
+    static bool keepDamagedFile (const juce::File& file);
+
 private:
     void openUserFile();
-
-    /** Where a damaged user file is kept by the first save. */
-    juce::File damagedFileKeptAs() const;
 
     const juce::File userFile;
     // The user's file refers to the all-users one as its fallback, so it is

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+
+/** Sits between the audio device and the player that runs the plug-in, and
+    can keep the device's input from reaching it.
+
+    Muted, the player is told the device has no input channels; the player
+    then fills the plug-in's inputs with silence itself, so nothing is
+    allocated, locked or copied here on the audio thread.
+*/
+class KelInputMuteCallback : public juce::AudioIODeviceCallback
+{
+public:
+    explicit KelInputMuteCallback (juce::AudioIODeviceCallback& player) :
+        inner (player) {}
+
+    /** Any thread; the audio thread follows at its next block. */
+    void setMuted (bool shouldBeMuted) noexcept { muted.store (shouldBeMuted, std::memory_order_relaxed); }
+    bool isMuted() const noexcept { return muted.load (std::memory_order_relaxed); }
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
+                                           int numInputChannels,
+                                           float* const* outputChannelData,
+                                           int numOutputChannels,
+                                           int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override
+    {
+        inner.audioDeviceIOCallbackWithContext (inputChannelData,
+                                                isMuted() ? 0 : numInputChannels,
+                                                outputChannelData,
+                                                numOutputChannels,
+                                                numSamples,
+                                                context);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { inner.audioDeviceAboutToStart (device); }
+    void audioDeviceStopped() override { inner.audioDeviceStopped(); }
+    void audioDeviceError (const juce::String& message) override { inner.audioDeviceError (message); }
+
+private:
+    juce::AudioIODeviceCallback& inner;
+    // Muted until told otherwise, so no block can pass before the rule is applied.
+    std::atomic<bool> muted{true};
+
+    JUCE_DECLARE_NON_COPYABLE (KelInputMuteCallback)
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A paragraph that wraps at its width and is never cut short: its owner asks
+    how tall it must be for a width and gives it that. A Label would shrink or
+    cut text that does not fit instead.
+*/
+class KelWrappedText : public juce::Component
+{
+public:
+    KelWrappedText();
+
+    void setText (const juce::String& newText);
+    const juce::String& getText() const noexcept { return text; }
+
+    /** The height the whole text needs when laid out at this width. */
+    int getHeightForWidth (int width) const;
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::TextLayout layoutFor (float width) const;
+
+    juce::String text;
+
+    JUCE_DECLARE_NON_COPYABLE (KelWrappedText)
+};

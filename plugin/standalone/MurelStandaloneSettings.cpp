@@ -1,0 +1,220 @@
+#include "MurelStandaloneSettings.h"
+
+#include "state/KelNumberText.h"
+#include "state/KelSettingsStore.h"
+#include "state/KelXmlGate.h"
+
+namespace
+{
+// The framework's XML properties format: <PROPERTIES><VALUE name=".." val=".."/>...
+const juce::String rootTag{"PROPERTIES"};
+const juce::String valueTag{"VALUE"};
+const juce::String nameAttribute{"name"};
+const juce::String valueAttribute{"val"};
+
+// The root tag the audio device manager writes and reads.
+const juce::String deviceSetupTag{"DEVICESETUP"};
+
+/** The text a VALUE holds: the framework writes a value that is itself XML as
+    a child element, anything else as the val attribute.
+*/
+juce::String valueText (const juce::XmlElement& value)
+{
+    if (const auto* child = value.getFirstChildElement())
+        return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    return value.getStringAttribute (valueAttribute);
+}
+
+/** True when an attribute is absent, or holds a whole number or a number in
+    the range. The device manager reads them with the framework's number
+    reading, which is undefined past an int and takes "nan" for a number.
+*/
+bool numberAttributeFits (const juce::XmlElement& xml, const juce::String& name, double low, double high)
+{
+    if (! xml.hasAttribute (name))
+        return true;
+
+    const auto text = xml.getStringAttribute (name);
+    const auto asDouble = KelNumberText::toDouble (text);
+    const auto asInt = KelNumberText::toInt (text);
+    return asDouble >= low && asDouble <= high && asInt >= static_cast<int> (low) && asInt <= static_cast<int> (high);
+}
+
+/** The device setup from its text, or nullptr when it is not one this app
+    could have written.
+*/
+std::unique_ptr<juce::XmlElement> readAudioSetup (const juce::String& text)
+{
+    auto xml = KelXmlGate::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (xml == nullptr || ! xml->hasTagName (deviceSetupTag))
+        return nullptr;
+
+    // The widest any real device goes, with room to spare.
+    if (! numberAttributeFits (*xml, "audioDeviceRate", 1000.0, 1.0e6)
+        || ! numberAttributeFits (*xml, "audioDeviceBufferSize", 1.0, 65536.0))
+        return nullptr;
+
+    return xml;
+}
+
+/** The framework's base64 form of a memory block: the byte count, a dot, then
+    its own 64 characters.
+*/
+bool readPluginState (const juce::String& text, juce::MemoryBlock& state)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    if (dot <= 0 || dot > 9)
+        return false;
+
+    const auto count = text.substring (0, dot);
+    const auto payload = text.substring (dot + 1);
+
+    if (! count.containsOnly ("0123456789")
+        || ! payload.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"))
+        return false;
+
+    // The framework's decoder trusts the count and allocates that many bytes
+    // first, so it must be what the characters can hold.
+    const auto bytes = static_cast<size_t> (KelNumberText::toInt (count));
+    const auto available = static_cast<size_t> (payload.length()) * 6 / 8;
+
+    if (bytes > available || available > bytes + 1)
+        return false;
+
+    return state.fromBase64Encoding (text);
+}
+
+std::optional<bool> readFlag (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed == "1" || trimmed.equalsIgnoreCase ("true"))
+        return true;
+
+    if (trimmed == "0" || trimmed.equalsIgnoreCase ("false"))
+        return false;
+
+    return std::nullopt;
+}
+} // namespace
+
+juce::PropertiesFile::Options MurelStandaloneSettings::options()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Murel";
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+#else
+    options.folderName = "";
+#endif
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+juce::File MurelStandaloneSettings::defaultFile()
+{
+    return options().getDefaultFile();
+}
+
+MurelStandaloneSettings::Contents MurelStandaloneSettings::read (const juce::File& file)
+{
+    Contents contents;
+    const auto verdict = KelXmlGate::checkFile (file, rootTag);
+
+    if (verdict == KelXmlGate::FileVerdict::absent)
+        return contents;
+
+    std::unique_ptr<juce::XmlElement> root;
+    juce::MemoryBlock data;
+
+    // The gate reads the bytes again: the file may have changed since the check.
+    if (verdict == KelXmlGate::FileVerdict::accepted && file.loadFileAsData (data))
+        root = KelXmlGate::parse (data.getData(), data.getSize());
+
+    if (root == nullptr || ! root->hasTagName (rootTag))
+    {
+        contents.damaged = true;
+        contents.safeToWrite = KelSettingsStore::keepDamagedFile (file);
+        return contents;
+    }
+
+    std::optional<bool> storedMute, muteChosen;
+
+    for (const auto* value : root->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = value->getStringAttribute (nameAttribute);
+        const auto text = valueText (*value);
+
+        if (name == audioSetupKey)
+        {
+            contents.audioSetup = readAudioSetup (text);
+            contents.damaged = contents.damaged || contents.audioSetup == nullptr;
+        }
+        else if (name == pluginStateKey)
+        {
+            contents.pluginState.reset();
+
+            if (! readPluginState (text, contents.pluginState))
+            {
+                contents.pluginState.reset();
+                contents.damaged = true;
+            }
+        }
+        else if (name == muteInputKey)
+        {
+            storedMute = readFlag (text);
+        }
+        else if (name == muteInputChosenKey)
+        {
+            muteChosen = readFlag (text);
+        }
+    }
+
+    // Earlier versions muted the input by default and stored that as "1", so
+    // only a "0" there was the user's doing; this version marks the choice.
+    if (storedMute.has_value() && (muteChosen.value_or (false) || ! *storedMute))
+        contents.muteInputChoice = storedMute;
+
+    // The rest of the file is used, but the next save would lose the part
+    // that could not be read: keep the file as it is.
+    if (contents.damaged)
+        contents.safeToWrite = KelSettingsStore::keepDamagedFile (file);
+
+    return contents;
+}
+
+bool MurelStandaloneSettings::write (const juce::File& file, const Contents& contents)
+{
+    juce::XmlElement root (rootTag);
+
+    const auto addValue = [&root] (const char* name) -> juce::XmlElement&
+    {
+        auto* value = root.createNewChildElement (valueTag);
+        value->setAttribute (nameAttribute, name);
+        return *value;
+    };
+
+    if (contents.audioSetup != nullptr)
+        addValue (audioSetupKey).addChildElement (new juce::XmlElement (*contents.audioSetup));
+
+    if (contents.muteInputChoice.has_value())
+    {
+        addValue (muteInputKey).setAttribute (valueAttribute, *contents.muteInputChoice ? "1" : "0");
+        addValue (muteInputChosenKey).setAttribute (valueAttribute, "1");
+    }
+
+    if (contents.pluginState.getSize() > 0)
+        addValue (pluginStateKey).setAttribute (valueAttribute, contents.pluginState.toBase64Encoding());
+
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (file);
+
+    return root.writeTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+}
