@@ -1,4 +1,7 @@
 #include "TestHelpers.h"
+#include "support/FakeAudioDevice.h"
+
+#include "standalone/MurelStandaloneHolder.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -82,6 +85,38 @@ TEST (AudioThread, ProcessBlockAllocatesNothingInEitherDesign)
             EXPECT_EQ (allocations.load(), 0) << (dark ? "dark" : "light") << " at " << blockSize;
         }
     }
+}
+
+// The Standalone's whole audio path: the device's callback, the input mute,
+// the framework's player and the plug-in.
+TEST (AudioThread, TheStandalonesDeviceCallbackAllocatesNothingMutedOrNot)
+{
+    const auto settings = juce::File ("~/allocation-standalone/Murel.settings");
+    MurelStandaloneHolder holder (std::make_unique<MurelAudioProcessor>(), settings);
+    holder.getDeviceManager().addAudioDeviceType (std::make_unique<TestSupport::FakeAudioDeviceType> (juce::StringArray { "Built-in" }, juce::StringArray { "Built-in" }));
+    holder.start();
+
+    auto* device = dynamic_cast<TestSupport::FakeAudioDevice*> (holder.getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+
+    const auto blockSize = TestSupport::FakeAudioDevice::blockSize;
+    const auto input = TestHelpers::constant (2, blockSize, 0.5f);
+    juce::AudioBuffer<float> output (2, blockSize);
+
+    for (const bool muted : { true, false })
+    {
+        holder.setInputMutedByUser (muted);
+        {
+            ScopedAllocationWatch watch;
+
+            for (int block = 0; block < 50; ++block)
+                device->runBlock (input, output);
+        }
+
+        EXPECT_EQ (allocations.load(), 0) << (muted ? "muted" : "not muted");
+    }
+
+    settings.getParentDirectory().deleteRecursively();
 }
 
 TEST (AudioThread, AllocationCounterSeesAllocations)
