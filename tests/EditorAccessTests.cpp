@@ -4,6 +4,7 @@
 #include "TestHelpers.h"
 #include "support/ComponentLookup.h"
 #include "support/MessagePump.h"
+#include "support/Pixels.h"
 
 #include <vector>
 
@@ -15,6 +16,7 @@ using TestSupport::buttonCaptioned;
 using TestSupport::buttonNamed;
 using TestSupport::childrenOfType;
 using TestSupport::pump;
+using TestSupport::samePixels;
 
 /** A pointer event as the framework delivers it to `component`. */
 juce::MouseEvent pointer (juce::Component& component,
@@ -223,7 +225,7 @@ TEST_F (EditorAccessTest, ReadoutStaysInsideTheWindowBesideWhatThePointerIsOnAnd
 {
     for (const auto mode : {DesignMode::Light, DesignMode::Dark})
     {
-        for (const auto width : {150, 200, 600})
+        for (const auto width : {150, 175, 200, 600})
         {
             openAt (width, mode);
             // The widest texts each knob can show.
@@ -250,6 +252,8 @@ TEST_F (EditorAccessTest, ReadoutStaysInsideTheWindowBesideWhatThePointerIsOnAnd
                 EXPECT_GE (static_cast<float> (shown.getWidth()),
                            Compat::stringWidth (KelValueReadout::fontFor (motorPage->getWidth()), text))
                     << label << " " << text << " is cut";
+                // Text of 11 px at the least, in a box half as tall again.
+                EXPECT_GE (shown.getHeight(), 16) << label << " " << text << " is too small to read";
 
                 // Drawn in the design's colours: an ink label with lettering in it.
                 const auto image = pageImage();
@@ -718,4 +722,118 @@ TEST_F (EditorAccessTest, InAWindowTabWalksTheControlsAndSpaceOrReturnPressesABu
     MurelAudioProcessor next;
     EXPECT_EQ (next.windowWidth, 150);
     EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
+}
+
+//==============================================================================
+TEST_F (EditorAccessTest, KeyboardFocusShowsARingAndTheKnobsValueOnlyWhenTheKeyboardMovedIt)
+{
+    SKIP_WITHOUT_WINDOWS();
+
+    for (const auto mode : {DesignMode::Light, DesignMode::Dark})
+    {
+        openAt (200, mode, true);
+        const auto label = ::testing::Message() << (mode == DesignMode::Dark ? "Dark" : "Light");
+        auto& design = buttonNamed (*editor, "DesignModeButton");
+        const auto editorImage = [this]
+        { return editor->createComponentSnapshot (editor->getLocalBounds()); };
+        const auto atRest = editorImage();
+        const auto changedWithin = [&atRest] (const juce::Image& image, juce::Rectangle<int> area)
+        {
+            int inside = 0, outside = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y) != atRest.getPixelAt (x, y))
+                        (area.contains (x, y) ? inside : outside) += 1;
+
+            return std::pair<int, int> (inside, outside);
+        };
+
+        // Straight after opening, with no click, the first Tab lands on the first
+        // control. The window manager's handing the window the keyboard is
+        // played here: not every one under test does it for a new window.
+        editor->getPeer()->handleFocusGain();
+        ASSERT_TRUE (editor->hasKeyboardFocus (true)) << label << ": the window holds the focus";
+        EXPECT_TRUE (samePixels (editorImage(), atRest)) << label << ": holding the focus shows nothing";
+        press (juce::KeyPress (juce::KeyPress::tabKey));
+        ASSERT_TRUE (design.hasKeyboardFocus (false)) << label;
+        const auto [onButton, offButton] = changedWithin (editorImage(), design.getBounds());
+        EXPECT_GT (onButton, 0) << label << ": the focused button shows a ring";
+        EXPECT_EQ (offButton, 0) << label << ": and nothing else changes";
+
+        // Focus handed over without the keyboard shows nothing, and no readout.
+        knobs[0]->grabKeyboardFocus();
+        EXPECT_TRUE (samePixels (editorImage(), atRest)) << label;
+        EXPECT_EQ (motorPage->getReadoutText(), "") << label;
+
+        // Tab to the next knob: its ring and its value, which follows the keys.
+        press (juce::KeyPress (juce::KeyPress::tabKey));
+        ASSERT_TRUE (knobs[1]->hasKeyboardFocus (false)) << label;
+        EXPECT_GT (changedWithin (editorImage(), knobs[1]->getBounds().translated (0, motorPage->getY())).first, 0) << label;
+        EXPECT_EQ (motorPage->getReadoutText(), knobs[1]->getTextFromValue (knobs[1]->getValue())) << label;
+        press (juce::KeyPress (juce::KeyPress::upKey));
+        EXPECT_EQ (motorPage->getReadoutText(), knobs[1]->getTextFromValue (knobs[1]->getValue())) << label;
+        press (juce::KeyPress (juce::KeyPress::downKey));
+
+        // The pointer takes over: the ring and the keyboard's readout go.
+        const auto centre = knobs[1]->getLocalBounds().toFloat().getCentre();
+        knobs[1]->mouseDown (pointer (*knobs[1], centre, centre));
+        knobs[1]->mouseUp (pointer (*knobs[1], centre, centre));
+        EXPECT_EQ (motorPage->getReadoutText(), "") << label;
+        setParameter (processor, "deviance", 1.0f);
+        EXPECT_TRUE (samePixels (editorImage(), atRest)) << label << ": a click leaves the page as it was";
+
+        // Moving on from the last control leaves its ring and readout behind.
+        knobs[2]->grabKeyboardFocus();
+        press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+        ASSERT_TRUE (knobs[1]->hasKeyboardFocus (false)) << label;
+        design.grabKeyboardFocus();
+        EXPECT_EQ (motorPage->getReadoutText(), "") << label;
+        EXPECT_TRUE (samePixels (editorImage(), atRest)) << label;
+    }
+}
+
+TEST_F (EditorAccessTest, ATooltipWiderThanTheWindowIsBrokenIntoLinesInsideIt)
+{
+    KelLookAndFeel lookAndFeel;
+    const juce::Rectangle<int> window (0, 0, 150, 450);
+
+    for (const auto mode : {DesignMode::Light, DesignMode::Dark})
+    {
+        lookAndFeel.setDesignMode (mode);
+
+        for (const juce::String tip : {"Settings", "Returns both settings to their defaults; nothing is stored until Save"})
+        {
+            const auto label = ::testing::Message() << tip;
+
+            for (const auto pointerAt : {juce::Point<int> (10, 10), juce::Point<int> (140, 440), juce::Point<int> (75, 225)})
+            {
+                const auto bounds = lookAndFeel.getTooltipBounds (tip, pointerAt, window);
+                ASSERT_TRUE (window.contains (bounds)) << label << " at " << bounds.toString();
+
+                // Drawn, the lettering keeps clear of the tip's edges: nothing is cut.
+                juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+                {
+                    juce::Graphics g (image);
+                    lookAndFeel.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
+                }
+
+                const auto fill = image.getPixelAt (0, 0);
+                juce::Rectangle<int> lettering;
+
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        if (image.getPixelAt (x, y) != fill)
+                            lettering = lettering.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : lettering.getUnion ({x, y, 1, 1});
+
+                ASSERT_FALSE (lettering.isEmpty()) << label;
+                EXPECT_TRUE (image.getBounds().reduced (1).contains (lettering)) << label << ": lettering " << lettering.toString();
+                EXPECT_GE (lettering.getHeight(), 8) << label << ": text of a readable size";
+            }
+        }
+    }
+
+    // The long tip needs more than one line in so narrow a window.
+    EXPECT_GT (lookAndFeel.getTooltipBounds ("Returns both settings to their defaults; nothing is stored until Save", {10, 10}, window).getHeight(),
+               lookAndFeel.getTooltipBounds ("Settings", {10, 10}, window).getHeight());
 }

@@ -315,7 +315,7 @@ TEST_F (EditorTest, DesignButtonSwitchesLookAndSoundAndBackAgain)
         const auto dark = mode == DesignMode::Dark;
         EXPECT_EQ (processor.getDesignMode(), mode);
         EXPECT_EQ (processor.isDarkModeActive(), dark);
-        EXPECT_EQ (lookAndFeel.currentDesignMode, dark ? 1 : 0);
+        EXPECT_EQ (lookAndFeel.getDesignMode(), mode);
         EXPECT_EQ (view->design.getBounds(), dark ? juce::Rectangle<int> (270, 70, 60, 60) : juce::Rectangle<int> (290, 90, 20, 20));
         EXPECT_TRUE (shows (view->design, *designIconFor (mode)));
         EXPECT_FALSE (shows (view->design, *designIconFor (dark ? DesignMode::Light : DesignMode::Dark)));
@@ -399,7 +399,7 @@ TEST_F (EditorTest, ReopeningRestoresWidthAndDesignOnTheMotorPage)
 
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 300, 900));
     EXPECT_EQ (view->tabs.getCurrentTabIndex(), 0);
-    EXPECT_EQ (dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel()).currentDesignMode, 1);
+    EXPECT_EQ (dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel()).getDesignMode(), DesignMode::Dark);
     EXPECT_TRUE (shows (view->settings, *icon (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize, juce::Colours::white)));
     EXPECT_TRUE (shows (view->design, *designIconFor (DesignMode::Dark)));
 }

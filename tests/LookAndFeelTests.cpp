@@ -1,4 +1,5 @@
 #include "gui/KelLookAndFeel.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace
 {
+using TestSupport::samePixels;
+
 constexpr juce::uint32 black = 0xff000000;
 constexpr juce::uint32 white = 0xffffffff;
 constexpr juce::uint32 grey = 0xff808080;
@@ -21,21 +24,6 @@ juce::Image blankImage (int width, int height)
 juce::uint32 argbAt (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y).getARGB();
-}
-
-::testing::AssertionResult samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return ::testing::AssertionFailure() << "sizes differ";
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (argbAt (a, x, y) != argbAt (b, x, y))
-                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): "
-                                                     << juce::String::toHexString ((int) argbAt (a, x, y))
-                                                     << " vs " << juce::String::toHexString ((int) argbAt (b, x, y));
-
-    return ::testing::AssertionSuccess();
 }
 
 /** Bounds of the pixels a predicate accepts, empty if none. */
@@ -141,7 +129,7 @@ TEST (KelLookAndFeel, ButtonColoursFollowDesignAndPressOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("design " + std::to_string (c.design) + (c.down ? " down" : " up"));
-        lookAndFeel.currentDesignMode = c.design;
+        lookAndFeel.setDesignMode (static_cast<DesignMode> (c.design));
 
         const auto image = renderButton (lookAndFeel, button, false, c.down);
 
@@ -197,7 +185,7 @@ TEST (KelLookAndFeel, ButtonIgnoresEnabledStateAndItsColours)
 
     for (const auto design : {0, 1})
     {
-        lookAndFeel.currentDesignMode = design;
+        lookAndFeel.setDesignMode (static_cast<DesignMode> (design));
 
         juce::TextButton plain ("RESET");
         plain.setSize (150, 40);
@@ -340,7 +328,7 @@ TEST (KelLookAndFeel, LinearTrackThicknessAndColour)
 
     for (const auto& [design, colour] : {std::pair{0, black}, {1, white}})
     {
-        lookAndFeel.currentDesignMode = design;
+        lookAndFeel.setDesignMode (static_cast<DesignMode> (design));
 
         for (const auto& c : cases)
         {
@@ -451,7 +439,7 @@ TEST (KelLookAndFeel, LinearSliderIgnoresEnabledState)
 
     for (const auto design : {0, 1})
     {
-        lookAndFeel.currentDesignMode = design;
+        lookAndFeel.setDesignMode (static_cast<DesignMode> (design));
         const SliderRegion region{25, 0, 200, 25};
 
         EXPECT_TRUE (samePixels (renderLinear (lookAndFeel, disabled, region, 90.0f, 250, 25),
@@ -575,7 +563,7 @@ TEST (KelLookAndFeel, KnobLooksTheSameInEveryDesignAndState)
     for (const auto design : {0, 1})
     {
         SCOPED_TRACE ("design " + std::to_string (design));
-        lookAndFeel.currentDesignMode = design;
+        lookAndFeel.setDesignMode (static_cast<DesignMode> (design));
 
         EXPECT_TRUE (samePixels (renderKnob (lookAndFeel, plain, 0.3f, 1.2f * pi, 2.8f * pi), reference));
         EXPECT_TRUE (samePixels (renderKnob (lookAndFeel, disabled, 0.3f, 1.2f * pi, 2.8f * pi), reference));

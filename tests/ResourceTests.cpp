@@ -1,4 +1,5 @@
 #include "gui/AppTypeface.h"
+#include "support/Pixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,6 +10,8 @@
 
 namespace
 {
+using TestSupport::samePixels;
+
 struct SvgResource
 {
     const char* name;
@@ -71,19 +74,6 @@ juce::Image render (const juce::Drawable& drawable, const juce::Rectangle<float>
     juce::Graphics g (image);
     drawable.drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
     return image;
-}
-
-::testing::AssertionResult samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return ::testing::AssertionFailure() << "sizes differ";
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << ")";
-
-    return ::testing::AssertionSuccess();
 }
 
 /** Brightest and darkest channel value over every visible pixel, and how many are visible. */

@@ -2,9 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "common/DesignMode.h"
 #include "gui/AppTypeface.h"
+#include "gui/KelColours.h"
+#include "gui/KelFocusRing.h"
 
-#include <cstdint>
+#include <cmath>
 
 /** The editor's one look and feel: flat text buttons, a thin track with a
     square thumb for linear sliders and a black knob for rotary ones. Every
@@ -14,8 +17,18 @@
 class KelLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    KelLookAndFeel() = default;
+    KelLookAndFeel() { setDesignMode (DesignMode::Light); }
     ~KelLookAndFeel() override = default;
+
+    /** Everything drawn from here follows the design; the editor sets it. */
+    void setDesignMode (DesignMode mode)
+    {
+        designMode = mode;
+        setColour (KelFocusRing<juce::Component>::outerColourId, KelColours::ink (mode));
+        setColour (KelFocusRing<juce::Component>::innerColourId, KelColours::blank (mode));
+    }
+
+    DesignMode getDesignMode() const { return designMode; }
 
     void drawButtonBackground (juce::Graphics& g,
                                juce::Button& button,
@@ -38,7 +51,7 @@ public:
         // The caption follows the width alone, so a button keeps its text size
         // however tall the layout makes it.
         g.setFont (Utils::loadFont (width * 12.0f / 93.75f));
-        g.setColour (currentDesignMode == 0 ? juce::Colours::white : juce::Colours::black);
+        g.setColour (designMode == DesignMode::Light ? juce::Colours::white : juce::Colours::black);
         g.drawText (button.getButtonText(),
                     juce::Rectangle<float> (0.0f, 0.0f, width, static_cast<float> (button.getHeight())),
                     juce::Justification::centred,
@@ -116,14 +129,22 @@ public:
         g.drawEllipse (cx - capRadius, cy - capRadius, 2.0f * capRadius, 2.0f * capRadius, outline);
     }
 
-    /** Tooltips as the page's own labels: the embedded face, ink inverted. */
+    /** Tooltips as the page's own labels: the embedded face, ink inverted. A
+        tip too wide for the window is broken into lines rather than cut.
+    */
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText,
                                            juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override
     {
-        const auto font = Utils::loadFont (tooltipTextHeight);
-        const auto w = juce::roundToInt (Compat::stringWidth (font, tipText) + 2.0f * tooltipTextHeight);
-        const auto h = juce::roundToInt (tooltipTextHeight * 1.8f);
+        auto w = juce::roundToInt (oneLineTipWidth (tipText));
+        auto h = juce::roundToInt (tooltipTextHeight * 1.8f);
+
+        if (w > parentArea.getWidth())
+        {
+            const auto layout = wrappedTip (tipText, static_cast<float> (parentArea.getWidth()) - tooltipTextHeight);
+            w = parentArea.getWidth();
+            h = juce::roundToInt (std::ceil (layout.getHeight()) + tooltipTextHeight * 0.8f);
+        }
 
         // Below and right of the pointer where there is room, otherwise above or left of it.
         return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
@@ -136,9 +157,19 @@ public:
     void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override
     {
         g.fillAll (foregroundColour());
-        g.setColour (currentDesignMode == 0 ? juce::Colours::white : juce::Colours::black);
-        g.setFont (Utils::loadFont (tooltipTextHeight));
-        g.drawText (text, juce::Rectangle<int> (0, 0, width, height), juce::Justification::centred, false);
+        const auto textColour = designMode == DesignMode::Light ? juce::Colours::white : juce::Colours::black;
+
+        if (juce::roundToInt (oneLineTipWidth (text)) <= width)
+        {
+            g.setColour (textColour);
+            g.setFont (Utils::loadFont (tooltipTextHeight));
+            g.drawText (text, juce::Rectangle<int> (0, 0, width, height), juce::Justification::centred, false);
+            return;
+        }
+
+        auto layout = wrappedTip (text, static_cast<float> (width) - tooltipTextHeight, textColour);
+        const auto area = juce::Rectangle<float> (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height));
+        layout.draw (g, area.withSizeKeepingCentre (layout.getWidth(), layout.getHeight()));
     }
 
     /** The same for every slider; the settings panel widens its sliders by
@@ -146,16 +177,33 @@ public:
     */
     int getSliderThumbRadius (juce::Slider& /*slider*/) override { return 25; }
 
-    /** 0 draws the light design, anything else the dark one; the editor writes it. */
-    std::int32_t currentDesignMode = 0;
-
 private:
     static constexpr float tooltipTextHeight = 14.0f;
+
+    DesignMode designMode = DesignMode::Light;
+
+    /** A tip wider than `maxWidth` is broken into lines, so that none is cut off at a window's edge. */
+    static juce::TextLayout wrappedTip (const juce::String& text, float maxWidth, juce::Colour colour = juce::Colours::white)
+    {
+        juce::AttributedString attributed;
+        attributed.setJustification (juce::Justification::centred);
+        attributed.setWordWrap (juce::AttributedString::byWord);
+        attributed.append (text, Utils::loadFont (tooltipTextHeight), colour);
+
+        juce::TextLayout layout;
+        layout.createLayout (attributed, juce::jmax (1.0f, maxWidth));
+        return layout;
+    }
+
+    static float oneLineTipWidth (const juce::String& text)
+    {
+        return Compat::stringWidth (Utils::loadFont (tooltipTextHeight), text) + 2.0f * tooltipTextHeight;
+    }
 
     /** Button fill and slider colour: dark shapes on the light page and the reverse. */
     juce::Colour foregroundColour() const
     {
-        return currentDesignMode == 0 ? juce::Colours::black : juce::Colours::white;
+        return designMode == DesignMode::Light ? juce::Colours::black : juce::Colours::white;
     }
 
     juce::SharedResourcePointer<Utils::AppTypeface> sharedTypeface;

@@ -61,6 +61,7 @@ public:
 
         for (auto* knob : {&frontierSlider, &devianceSlider, &dissolveSlider})
         {
+            knob->onFocusRingChanged = nullptr;
             knob->removeListener (this);
             knob->removeMouseListener (this);
         }
@@ -196,6 +197,15 @@ private:
         slider.setDescription (description);
         slider.addListener (this);
         slider.addMouseListener (this, false);
+        slider.onFocusRingChanged = [this, &slider] (bool shown)
+        {
+            if (shown)
+                keyboardKnob = &slider;
+            else if (keyboardKnob == &slider)
+                keyboardKnob = nullptr;
+
+            updateReadout();
+        };
     }
 
     void describeMeter (KelVerticalMeter& meter, const juce::String& side)
@@ -210,16 +220,25 @@ private:
                || component == &thresholdHandle;
     }
 
-    /** A drag wins over hovering; the marker's drag shows beside the marker. */
+    /** A drag wins over hovering, hovering over the keyboard's focus; the
+        marker's drag shows beside the marker.
+    */
     void updateReadout()
     {
         if (thresholdHandle.isDragging() || (draggedKnob == nullptr && hovered == &thresholdHandle))
         {
-            readout.showBeside (frontierSlider.getTextFromValue (frontierSlider.getValue()), getMarkerReadoutArea());
+            // Above or below it would lie over the marker's strip, where the pointer is.
+            readout.showBeside (frontierSlider.getTextFromValue (frontierSlider.getValue()),
+                                getMarkerReadoutArea(),
+                                KelValueReadout::Sides::leftOrRight);
             return;
         }
 
         auto* knob = draggedKnob != nullptr ? draggedKnob : dynamic_cast<juce::Slider*> (hovered);
+
+        // A knob the keyboard works shows its value as a hovered one does.
+        if (knob == nullptr)
+            knob = keyboardKnob;
 
         if (knob == nullptr)
         {
@@ -258,6 +277,7 @@ private:
     KelValueReadout readout{designMode};
     juce::Component* hovered = nullptr;
     juce::Slider* draggedKnob = nullptr;
+    juce::Slider* keyboardKnob = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelMotorPanel)
 };

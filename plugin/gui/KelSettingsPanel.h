@@ -7,6 +7,7 @@
 #include "gui/AppTypeface.h"
 #include "gui/KelButtonKeys.h"
 #include "gui/KelColours.h"
+#include "gui/KelFocusRing.h"
 #include "gui/KelSlider.h"
 #include "state/KelNumberText.h"
 
@@ -55,7 +56,7 @@ public:
         setUpTextButton (saveButton, "SAVE", "Save settings", "Stores the window size and design for new instances");
         setUpTextButton (resetButton, "RESET", "Reset settings", "Returns both settings to their defaults; nothing is stored until Save");
 
-        makerButton = std::make_unique<juce::DrawableButton> ("TarvoButton", juce::DrawableButton::ImageFitted);
+        makerButton = std::make_unique<KelFocusRing<juce::DrawableButton>> ("TarvoButton", juce::DrawableButton::ImageFitted);
         donationIcon = juce::Drawable::createFromImageData (BinaryData::murelbuymeacoffeen_svg, static_cast<size_t> (BinaryData::murelbuymeacoffeen_svgSize));
         addAndMakeVisible (*makerButton);
         makerButton->setEdgeIndent (0);
@@ -160,7 +161,7 @@ public:
     }
 
 private:
-    void setUpTextButton (juce::TextButton& button, const juce::String& text, const juce::String& title, const juce::String& description)
+    void setUpTextButton (KelFocusRing<juce::TextButton>& button, const juce::String& text, const juce::String& title, const juce::String& description)
     {
         button.setButtonText (text);
         button.setTitle (title);
@@ -183,11 +184,11 @@ private:
     KelButtonKeys buttonKeys;
     KelSlider windowSizeSlider;
     KelSlider designModeSlider;
-    juce::TextButton saveButton;
-    juce::TextButton resetButton;
+    KelFocusRing<juce::TextButton> saveButton;
+    KelFocusRing<juce::TextButton> resetButton;
 
     std::unique_ptr<juce::Drawable> donationIcon;
-    std::unique_ptr<juce::DrawableButton> makerButton;
+    std::unique_ptr<KelFocusRing<juce::DrawableButton>> makerButton;
     juce::Label versionLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSettingsPanel)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "gui/KelFocusRing.h"
+
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -9,11 +11,12 @@
 /** A slider that the keyboard operates fully and that a held modifier turns
     finely. Arrows move it by its interval, Page Up and Page Down by ten
     intervals, Home and End to its limits; each key press is one change
-    gesture, so a host records it as one undo step. Dragging a rotary slider
+    gesture, so a host records it as one undo step, and focus that came from
+    the keyboard shows a ring. Dragging a rotary slider
     with Shift (or the platform's command key) held turns it ten times more
     finely than the pointer's angle.
 */
-class KelSlider : public juce::Slider
+class KelSlider : public KelFocusRing<juce::Slider>
 {
 public:
     KelSlider()
@@ -62,6 +65,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override
     {
+        pointerUsed();
         fineDrag = false;
         lastAngle.reset();
         ownGesture.reset();

@@ -19,7 +19,7 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
 {
     // Installed before any child exists, so every child draws through it from the start.
     setLookAndFeel (&lookAndFeel);
-    lookAndFeel.currentDesignMode = static_cast<std::int32_t> (designMode);
+    lookAndFeel.setDesignMode (designMode);
 
     // The pages stay ours: the tabbed component only refers to them.
     motorPanel = std::make_unique<KelMotorPanel> (p, vts, designMode);
@@ -42,12 +42,12 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
     if (lightModeImage != nullptr)
         lightModeImage->replaceColour (juce::Colours::black, juce::Colours::white);
 
-    designModeButton = std::make_unique<juce::DrawableButton> ("DesignModeButton", juce::DrawableButton::ImageFitted);
+    designModeButton = std::make_unique<IconButton> ("DesignModeButton", juce::DrawableButton::ImageFitted);
     addAndMakeVisible (*designModeButton);
     designModeButton->setEdgeIndent (0);
     designModeButton->addListener (this);
 
-    settingsButton = std::make_unique<juce::DrawableButton> ("SettingsButton", juce::DrawableButton::ImageFitted);
+    settingsButton = std::make_unique<IconButton> ("SettingsButton", juce::DrawableButton::ImageFitted);
     menuImage = loadDrawable (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize);
     closeImage = loadDrawable (BinaryData::murelicox_svg, BinaryData::murelicox_svgSize);
     addAndMakeVisible (*settingsButton);
@@ -82,6 +82,11 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
     designModeButton->setExplicitFocusOrder (2);
     settingsButton->setExplicitFocusOrder (3);
     tabs.setExplicitFocusOrder (4);
+
+    // The window itself holds the focus until Tab hands it to the first
+    // control; Tab then walks round the controls without leaving the window.
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
 
@@ -132,6 +137,56 @@ void MurelAudioProcessorEditor::parentHierarchyChanged()
 {
     // Only once the window is shown is it known which display it is on.
     fitWithinDisplay();
+    takeFocusWhenShown();
+}
+
+void MurelAudioProcessorEditor::takeFocusWhenShown()
+{
+    auto* peer = getPeer();
+
+    // A host's window that does not have the keyboard keeps it: the focus
+    // comes to the editor when the window gets it.
+    if (peer == nullptr || ! isShowing() || ! peer->isFocused())
+        return;
+
+    if (! hasKeyboardFocus (true))
+        grabKeyboardFocus();
+}
+
+void MurelAudioProcessorEditor::focusGained (juce::Component::FocusChangeType)
+{
+    updateWantsFocus();
+}
+
+void MurelAudioProcessorEditor::focusLost (juce::Component::FocusChangeType)
+{
+    updateWantsFocus();
+}
+
+void MurelAudioProcessorEditor::focusOfChildComponentChanged (juce::Component::FocusChangeType)
+{
+    updateWantsFocus();
+}
+
+void MurelAudioProcessorEditor::updateWantsFocus()
+{
+    setWantsKeyboardFocus (hasKeyboardFocus (false) || ! hasKeyboardFocus (true));
+}
+
+bool MurelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Only while the window itself holds the focus: from a control, Tab is
+    // the framework's to move on.
+    if (! key.isKeyCode (juce::KeyPress::tabKey) || ! hasKeyboardFocus (false))
+        return false;
+
+    const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
+
+    if (controls.empty())
+        return false;
+
+    KelKeyboardFocus::moveTo (key.getModifiers().isShiftDown() ? *controls.back() : *controls.front());
+    return true;
 }
 
 void MurelAudioProcessorEditor::fitWithinDisplay()
@@ -169,7 +224,7 @@ void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)
 
         // The sound follows the look.
         audioProcessor.setDesignMode (newMode);
-        lookAndFeel.currentDesignMode = static_cast<std::int32_t> (newMode);
+        lookAndFeel.setDesignMode (newMode);
 
         settingsPanel->updateDesignMode();
         updateDesignMode();
@@ -178,11 +233,14 @@ void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         const auto newIndex = tabs.getCurrentTabIndex() == 0 ? 1 : 0;
         const auto hadFocus = settingsButton->hasKeyboardFocus (false);
+        const auto hadRing = settingsButton->isShowingFocusRing();
         tabs.setCurrentTabIndex (newIndex);
 
         // Showing a page hands it the focus; keep it on the button, so that
         // the key that opened the page closes it again.
-        if (hadFocus)
+        if (hadRing)
+            settingsButton->grabFocusFromKeyboard();
+        else if (hadFocus)
             settingsButton->grabKeyboardFocus();
 
         settingsButton->setImages (newIndex == 1 ? closeImage.get() : menuImage.get());

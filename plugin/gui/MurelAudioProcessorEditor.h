@@ -5,6 +5,7 @@
 
 #include "MurelAudioProcessor.h"
 #include "gui/KelButtonKeys.h"
+#include "gui/KelFocusRing.h"
 #include "gui/KelLookAndFeel.h"
 #include "gui/KelMotorPanel.h"
 #include "gui/KelSettingsPanel.h"
@@ -26,6 +27,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (juce::Component::FocusChangeType cause) override;
+    void focusLost (juce::Component::FocusChangeType cause) override;
+    void focusOfChildComponentChanged (juce::Component::FocusChangeType cause) override;
     void buttonClicked (juce::Button* button) override;
 
     /** Brings the buttons' images and the layout into line with the current design. */
@@ -42,6 +47,18 @@ private:
     */
     void fitWithinDisplay();
 
+    /** Takes the keyboard focus for the window itself, showing nothing, so
+        that the first Tab reaches the controls without a click.
+    */
+    void takeFocusWhenShown();
+
+    /** The window takes the focus only while no control holds it: a window
+        manager's focus event that arrives late must not pull it off a control.
+    */
+    void updateWantsFocus();
+
+    using IconButton = KelFocusRing<juce::DrawableButton>;
+
     MurelAudioProcessor& audioProcessor;
     // Declared before every component so that it outlives all of them.
     KelLookAndFeel lookAndFeel;
@@ -52,10 +69,10 @@ private:
     std::unique_ptr<juce::DrawableButton> logoButton;
     std::unique_ptr<juce::Drawable> lightModeImage;
     std::unique_ptr<juce::Drawable> darkModeImage;
-    std::unique_ptr<juce::DrawableButton> designModeButton;
+    std::unique_ptr<IconButton> designModeButton;
     std::unique_ptr<juce::Drawable> menuImage;
     std::unique_ptr<juce::Drawable> closeImage;
-    std::unique_ptr<juce::DrawableButton> settingsButton;
+    std::unique_ptr<IconButton> settingsButton;
 
     juce::TabbedComponent tabs{juce::TabbedButtonBar::TabsAtTop};
     std::unique_ptr<KelMotorPanel> motorPanel;
