@@ -48,6 +48,9 @@ target_sources (Murel
         ${murel_plugin_dir}/state/KelStateBlob.cpp
         ${murel_plugin_dir}/state/KelXmlGate.cpp
         # The editor.
+        ${murel_plugin_dir}/gui/KelMotorPanel.cpp
+        ${murel_plugin_dir}/gui/KelSettingsPanel.cpp
+        ${murel_plugin_dir}/gui/KelSlider.cpp
         ${murel_plugin_dir}/gui/MurelAudioProcessorEditor.cpp
         # The Standalone app's window, devices and settings file (tested through MurelShared).
         ${murel_plugin_dir}/standalone/KelWrappedText.cpp

@@ -1,6 +1,7 @@
 // The editor as a user touches it: value readouts, the threshold marker as a
 // handle, fine dragging, the keyboard and what assistive technology reads.
 #include "gui/MurelAudioProcessorEditor.h"
+#include "PointerEvents.h"
 #include "TestHelpers.h"
 #include "support/ComponentLookup.h"
 #include "support/MessagePump.h"
@@ -18,32 +19,7 @@ using TestSupport::childrenOfType;
 using TestSupport::pump;
 using TestSupport::samePixels;
 
-/** A pointer event as the framework delivers it to `component`. */
-juce::MouseEvent pointer (juce::Component& component,
-                          juce::Point<float> position,
-                          juce::Point<float> downPosition,
-                          juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                          int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             mods,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &component,
-                             &component,
-                             now,
-                             downPosition,
-                             now,
-                             clicks,
-                             position != downPosition);
-}
-
-const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+using PointerEvents::leftButton;
 
 /** Counts what a host sees of one parameter: gestures and value changes. */
 struct HostView : public juce::AudioProcessorListener
@@ -133,15 +109,23 @@ protected:
 
     juce::Image pageImage() const { return motorPage->createComponentSnapshot (motorPage->getLocalBounds()); }
 
+    /** The value readout on the page, as the user sees it. */
+    KelValueReadout& readout() const { return *childrenOfType<KelValueReadout> (*motorPage).at (0); }
+
+    /** The readout's text while it shows; nothing otherwise. */
+    juce::String readoutText() const { return readout().isVisible() ? readout().getText() : juce::String(); }
+
+    juce::Rectangle<int> readoutBounds() const { return readout().getBounds(); }
+
     void hover (juce::Component& c)
     {
         const auto centre = c.getLocalBounds().toFloat().getCentre();
-        motorPage->mouseEnter (pointer (c, centre, centre));
+        motorPage->mouseEnter (PointerEvents::at (c, centre, centre));
     }
 
     void leave (juce::Component& c)
     {
-        motorPage->mouseExit (pointer (c, {-5.0f, -5.0f}, {-5.0f, -5.0f}));
+        motorPage->mouseExit (PointerEvents::at (c, {-5.0f, -5.0f}, {-5.0f, -5.0f}));
     }
 
     /** The top of the marker as drawn: the first ink pixel down its column between the meters. */
@@ -201,7 +185,7 @@ TEST_F (EditorAccessTest, ReadoutShowsEachParametersOwnTextAtItsLimitsAndDefault
         {2, "dissolve", 1.2f, "1.2 s"},
     };
 
-    EXPECT_EQ (motorPage->getReadoutText(), "") << "nothing shows before the pointer comes";
+    EXPECT_EQ (readoutText(), "") << "nothing shows before the pointer comes";
 
     for (const auto& row : rows)
     {
@@ -209,16 +193,16 @@ TEST_F (EditorAccessTest, ReadoutShowsEachParametersOwnTextAtItsLimitsAndDefault
         auto& knob = *knobs.at (static_cast<size_t> (row.knob));
 
         hover (knob);
-        EXPECT_EQ (motorPage->getReadoutText(), row.text) << row.id << " " << row.value;
+        EXPECT_EQ (readoutText(), row.text) << row.id << " " << row.value;
 
         leave (knob);
-        EXPECT_EQ (motorPage->getReadoutText(), "") << row.id << " " << row.value;
+        EXPECT_EQ (readoutText(), "") << row.id << " " << row.value;
     }
 
     // Automation while the pointer rests on the knob updates the readout.
     hover (*knobs[0]);
     setParameter (processor, "frontier", -30.0f);
-    EXPECT_EQ (motorPage->getReadoutText(), "-30.0 dB");
+    EXPECT_EQ (readoutText(), "-30.0 dB");
 }
 
 TEST_F (EditorAccessTest, ReadoutStaysInsideTheWindowBesideWhatThePointerIsOnAndLeavesNoTrace)
@@ -243,8 +227,8 @@ TEST_F (EditorAccessTest, ReadoutStaysInsideTheWindowBesideWhatThePointerIsOnAnd
             for (auto* target : targets)
             {
                 hover (*target);
-                const auto shown = motorPage->getReadoutBounds();
-                const auto text = motorPage->getReadoutText();
+                const auto shown = readoutBounds();
+                const auto text = readoutText();
                 ASSERT_TRUE (text.isNotEmpty()) << label;
 
                 EXPECT_TRUE (page.contains (shown)) << label << " " << text << " at " << shown.toString();
@@ -350,23 +334,23 @@ TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMark
         EXPECT_EQ (motorPage->getComponentAt (handle.getBounds().getCentre()), &handle) << label;
 
         const auto mods = row.fine ? leftButton.withFlags (juce::ModifierKeys::shiftModifier) : leftButton;
-        handle.mouseDown (pointer (handle, grab, grab, mods));
+        handle.mouseDown (PointerEvents::at (handle, grab, grab, mods));
 
         // In steps, as a real drag arrives.
         for (int step = 1; step <= 5; ++step)
-            handle.mouseDrag (pointer (handle, grab.translated (0.0f, static_cast<float> (row.pixels * step) / 5.0f), grab, mods));
+            handle.mouseDrag (PointerEvents::at (handle, grab.translated (0.0f, static_cast<float> (row.pixels * step) / 5.0f), grab, mods));
 
         const auto value = knobs[0]->getValue();
-        EXPECT_EQ (motorPage->getReadoutText(), knobs[0]->getTextFromValue (value)) << label << ": the readout shows the value while dragging";
-        EXPECT_FALSE (motorPage->getReadoutBounds().intersects (handle.getBounds())) << label;
+        EXPECT_EQ (readoutText(), knobs[0]->getTextFromValue (value)) << label << ": the readout shows the value while dragging";
+        EXPECT_FALSE (readoutBounds().intersects (handle.getBounds())) << label;
         EXPECT_EQ (host.begins, 1) << label;
         EXPECT_EQ (host.ends, 0) << label;
 
-        handle.mouseUp (pointer (handle, grab.translated (0.0f, static_cast<float> (row.pixels)), grab, mods));
+        handle.mouseUp (PointerEvents::at (handle, grab.translated (0.0f, static_cast<float> (row.pixels)), grab, mods));
         EXPECT_EQ (host.begins, 1) << label;
         EXPECT_EQ (host.ends, 1) << label;
         EXPECT_GT (host.changes, 0) << label;
-        EXPECT_EQ (motorPage->getReadoutText(), "") << label;
+        EXPECT_EQ (readoutText(), "") << label;
 
         const auto pixelsPerDb = (motorPage->getHeight() / 3.0) / 66.0;
         const auto expected = -(row.fine ? 0.1 : 1.0) * row.pixels / pixelsPerDb;
@@ -407,8 +391,8 @@ TEST_F (EditorAccessTest, PressingOrReleasingTheModifierMidDragMovesTheMarkerOnF
         const auto then = leftButton.withFlags (row.then);
         const auto label = ::testing::Message() << "modifiers " << row.first << " then " << row.then;
 
-        handle.mouseDown (pointer (handle, grab, grab, first));
-        handle.mouseDrag (pointer (handle, grab.translated (0.0f, 60.0f), grab, first));
+        handle.mouseDown (PointerEvents::at (handle, grab, grab, first));
+        handle.mouseDrag (PointerEvents::at (handle, grab.translated (0.0f, 60.0f), grab, first));
         const auto pulled = knobs[0]->getValue();
         EXPECT_NEAR (pulled, -60.0 * dbPerPixel * (KelSlider::isFineModifier (first) ? KelSlider::fineRatio : 1.0), 0.051) << label;
 
@@ -419,14 +403,14 @@ TEST_F (EditorAccessTest, PressingOrReleasingTheModifierMidDragMovesTheMarkerOnF
         for (const auto mods : {then, first})
         {
             y += 1.0f;
-            handle.mouseDrag (pointer (handle, grab.translated (0.0f, y), grab, mods));
+            handle.mouseDrag (PointerEvents::at (handle, grab.translated (0.0f, y), grab, mods));
             const auto value = knobs[0]->getValue();
             EXPECT_LE (value, previous + 1.0e-9) << label << " at " << y << " px: down the page is down the scale";
             EXPECT_LE (previous - value, step (mods)) << label << " at " << y << " px: no jump";
             previous = value;
         }
 
-        handle.mouseUp (pointer (handle, grab.translated (0.0f, y), grab, first));
+        handle.mouseUp (PointerEvents::at (handle, grab.translated (0.0f, y), grab, first));
     }
 }
 
@@ -440,7 +424,7 @@ TEST_F (EditorAccessTest, DoubleClickOnTheMarkerReturnsTheDefaultAndDraggingStop
     HostView host (0);
     processor.addListener (&host);
 
-    handle.mouseDoubleClick (pointer (handle, centre, centre, leftButton, 2));
+    handle.mouseDoubleClick (PointerEvents::at (handle, centre, centre, leftButton, 2));
     EXPECT_DOUBLE_EQ (knobs[0]->getValue(), 0.0);
     EXPECT_EQ (host.begins, 1);
     EXPECT_EQ (host.ends, 1);
@@ -448,16 +432,16 @@ TEST_F (EditorAccessTest, DoubleClickOnTheMarkerReturnsTheDefaultAndDraggingStop
     // Far beyond either end of the scale: the threshold stays within its range.
     for (const auto& [pixels, limit] : {std::pair<float, double> (-5000.0f, 6.0), std::pair<float, double> (5000.0f, -60.0)})
     {
-        handle.mouseDown (pointer (handle, centre, centre));
-        handle.mouseDrag (pointer (handle, centre.translated (0.0f, pixels), centre));
-        handle.mouseUp (pointer (handle, centre.translated (0.0f, pixels), centre));
+        handle.mouseDown (PointerEvents::at (handle, centre, centre));
+        handle.mouseDrag (PointerEvents::at (handle, centre.translated (0.0f, pixels), centre));
+        handle.mouseUp (PointerEvents::at (handle, centre.translated (0.0f, pixels), centre));
         EXPECT_DOUBLE_EQ (knobs[0]->getValue(), limit);
     }
 
     // A right click is no drag.
     const auto before = host.begins;
-    handle.mouseDown (pointer (handle, centre, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
-    handle.mouseDrag (pointer (handle, centre.translated (0.0f, 30.0f), centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    handle.mouseDown (PointerEvents::at (handle, centre, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    handle.mouseDrag (PointerEvents::at (handle, centre.translated (0.0f, 30.0f), centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
     EXPECT_EQ (host.begins, before);
     EXPECT_DOUBLE_EQ (knobs[0]->getValue(), -60.0);
 
@@ -490,12 +474,12 @@ TEST_F (EditorAccessTest, DraggingAKnobWithAModifierTurnsItTenTimesMoreFinely)
         const auto mods = leftButton.withFlags (row.modifier);
 
         // A quarter turn clockwise from the top.
-        knob.mouseDown (pointer (knob, at (0.0), at (0.0), mods));
+        knob.mouseDown (PointerEvents::at (knob, at (0.0), at (0.0), mods));
 
         for (int step = 1; step <= row.steps; ++step)
-            knob.mouseDrag (pointer (knob, at (juce::MathConstants<double>::halfPi * step / row.steps), at (0.0), mods));
+            knob.mouseDrag (PointerEvents::at (knob, at (juce::MathConstants<double>::halfPi * step / row.steps), at (0.0), mods));
 
-        knob.mouseUp (pointer (knob, at (juce::MathConstants<double>::halfPi), at (0.0), mods));
+        knob.mouseUp (PointerEvents::at (knob, at (juce::MathConstants<double>::halfPi), at (0.0), mods));
 
         // The knob's full travel is 1.6 pi for 66 dB: a quarter turn is 20.6 dB, finely 2.06.
         const auto params = knob.getRotaryParameters();
@@ -764,22 +748,22 @@ TEST_F (EditorAccessTest, KeyboardFocusShowsARingAndTheKnobsValueOnlyWhenTheKeyb
         // Focus handed over without the keyboard shows nothing, and no readout.
         knobs[0]->grabKeyboardFocus();
         EXPECT_TRUE (samePixels (editorImage(), atRest)) << label;
-        EXPECT_EQ (motorPage->getReadoutText(), "") << label;
+        EXPECT_EQ (readoutText(), "") << label;
 
         // Tab to the next knob: its ring and its value, which follows the keys.
         press (juce::KeyPress (juce::KeyPress::tabKey));
         ASSERT_TRUE (knobs[1]->hasKeyboardFocus (false)) << label;
         EXPECT_GT (changedWithin (editorImage(), knobs[1]->getBounds().translated (0, motorPage->getY())).first, 0) << label;
-        EXPECT_EQ (motorPage->getReadoutText(), knobs[1]->getTextFromValue (knobs[1]->getValue())) << label;
+        EXPECT_EQ (readoutText(), knobs[1]->getTextFromValue (knobs[1]->getValue())) << label;
         press (juce::KeyPress (juce::KeyPress::upKey));
-        EXPECT_EQ (motorPage->getReadoutText(), knobs[1]->getTextFromValue (knobs[1]->getValue())) << label;
+        EXPECT_EQ (readoutText(), knobs[1]->getTextFromValue (knobs[1]->getValue())) << label;
         press (juce::KeyPress (juce::KeyPress::downKey));
 
         // The pointer takes over: the ring and the keyboard's readout go.
         const auto centre = knobs[1]->getLocalBounds().toFloat().getCentre();
-        knobs[1]->mouseDown (pointer (*knobs[1], centre, centre));
-        knobs[1]->mouseUp (pointer (*knobs[1], centre, centre));
-        EXPECT_EQ (motorPage->getReadoutText(), "") << label;
+        knobs[1]->mouseDown (PointerEvents::at (*knobs[1], centre, centre));
+        knobs[1]->mouseUp (PointerEvents::at (*knobs[1], centre, centre));
+        EXPECT_EQ (readoutText(), "") << label;
         setParameter (processor, "deviance", 1.0f);
         EXPECT_TRUE (samePixels (editorImage(), atRest)) << label << ": a click leaves the page as it was";
 
@@ -788,7 +772,7 @@ TEST_F (EditorAccessTest, KeyboardFocusShowsARingAndTheKnobsValueOnlyWhenTheKeyb
         press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
         ASSERT_TRUE (knobs[1]->hasKeyboardFocus (false)) << label;
         design.grabKeyboardFocus();
-        EXPECT_EQ (motorPage->getReadoutText(), "") << label;
+        EXPECT_EQ (readoutText(), "") << label;
         EXPECT_TRUE (samePixels (editorImage(), atRest)) << label;
     }
 }

@@ -2,9 +2,25 @@
 
 #include "BinaryData.h"
 #include "gui/KelColours.h"
+#include "gui/KelLayout.h"
 
 namespace
 {
+using KelLayout::Box;
+using KelLayout::nearest;
+
+/** The buttons over the pages' top edge, on the 300 x 900 grid; coordinates
+    round down unless marked. Both design buttons are centred on (150, 50); the
+    Light design's is a third the size.
+*/
+namespace Grid
+{
+constexpr Box logoButton{25, 35, 50, 30};
+constexpr Box settingsButton{225, nearest (37.5), 25, 25};
+constexpr Box lightDesignButton{145, 45, 10, 10};
+constexpr Box darkDesignButton{135, 35, 30, 30};
+} // namespace Grid
+
 std::unique_ptr<juce::Drawable> loadDrawable (const char* data, int size)
 {
     return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
@@ -111,23 +127,18 @@ void MurelAudioProcessorEditor::paint (juce::Graphics& g)
 
 void MurelAudioProcessorEditor::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
+    const auto page = getLocalBounds();
+    const auto w = page.getWidth();
 
     // Construction sizes the window before every child exists.
     if (logoButton == nullptr || settingsButton == nullptr || designModeButton == nullptr)
         return;
 
-    logoButton->setBounds (w / 12, 35 * h / 900, w / 6, h / 30);
-    settingsButton->setBounds (225 * w / 300, juce::roundToInt (h * 37.5 / 900.0), w / 12, h / 36);
+    logoButton->setBounds (Grid::logoButton.scaledTo (page));
+    settingsButton->setBounds (Grid::settingsButton.scaledTo (page));
+    designModeButton->setBounds ((designMode == DesignMode::Light ? Grid::lightDesignButton : Grid::darkDesignButton).scaledTo (page));
 
-    // Both rectangles are centred on (w / 2, h / 18); the Light design's button is a third the size.
-    if (designMode == DesignMode::Light)
-        designModeButton->setBounds (145 * w / 300, h / 20, w / 30, h / 90);
-    else
-        designModeButton->setBounds (135 * w / 300, 35 * h / 900, w / 10, h / 30);
-
-    tabs.setBounds (0, 0, w, h);
+    tabs.setBounds (page);
 
     if (w > 0 && isInitialised)
         audioProcessor.windowWidth = w;

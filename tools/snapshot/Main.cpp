@@ -4,6 +4,7 @@
 // and the threshold marker being dragged.
 #include "gui/MurelAudioProcessorEditor.h"
 #include "MurelAudioProcessor.h"
+#include "PointerEvents.h"
 #include "ToolMain.h"
 
 #include <juce_events/juce_events.h>
@@ -43,27 +44,6 @@ KelMotorPanel* findMotorPage (juce::Component& editor)
             return dynamic_cast<KelMotorPanel*> (tabs->getTabContentComponent (0));
 
     return nullptr;
-}
-
-/** A pointer event as the framework would deliver it to `component`. */
-juce::MouseEvent pointerEvent (juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &component,
-                             &component,
-                             now,
-                             downPosition,
-                             now,
-                             1,
-                             dragged);
 }
 
 enum class Touch
@@ -108,7 +88,7 @@ juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool se
         auto& deviance = *sliders[1];
         deviance.setValue (2.5, juce::sendNotificationSync);
         const auto centre = deviance.getLocalBounds().toFloat().getCentre();
-        motorPage->mouseEnter (pointerEvent (deviance, centre, centre, false));
+        motorPage->mouseEnter (PointerEvents::at (deviance, centre, centre));
         return editor.createComponentSnapshot (editor.getLocalBounds());
     }
 
@@ -120,10 +100,10 @@ juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool se
     const auto start = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f, markerTop - static_cast<float> (handle.getY()));
     const auto end = start.translated (0.0f, 24.0f * pixelsPerDb);
 
-    handle.mouseDown (pointerEvent (handle, start, start, false));
-    handle.mouseDrag (pointerEvent (handle, end, start, true));
+    handle.mouseDown (PointerEvents::at (handle, start, start));
+    handle.mouseDrag (PointerEvents::at (handle, end, start));
     auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-    handle.mouseUp (pointerEvent (handle, end, start, true));
+    handle.mouseUp (PointerEvents::at (handle, end, start));
     return image;
 }
 
