@@ -122,8 +122,7 @@ void noise (benchmark::State& state)
     for (auto _ : state)
     {
         feed.next (buffer);
-        juce::dsp::AudioBlock<float> block (buffer);
-        generator.process (juce::dsp::ProcessContextReplacing<float> (block));
+        generator.addNoise (juce::dsp::AudioBlock<float> (buffer), [] (float*, size_t) {});
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
@@ -142,8 +141,7 @@ void saturation (benchmark::State& state, bool library)
     noisy.makeCopyOf (BenchSignals::gateSignal());
     KelNoiseGenerator generator;
     generator.noiseLevel = 0.002f;
-    juce::dsp::AudioBlock<float> whole (noisy);
-    generator.process (juce::dsp::ProcessContextReplacing<float> (whole));
+    generator.addNoise (juce::dsp::AudioBlock<float> (noisy), [] (float*, size_t) {});
 
     juce::AudioBuffer<float> buffer (2, numSamples);
     BenchSignals::Feed feed (noisy);

@@ -30,12 +30,17 @@ struct ReferenceNoise
     }
 };
 
+/** Adds the noise alone, with no stage after it. */
+void addNoise (KelNoiseGenerator& generator, juce::AudioBuffer<float>& buffer)
+{
+    generator.addNoise (juce::dsp::AudioBlock<float> (buffer), [] (float*, size_t) {});
+}
+
 juce::AudioBuffer<float> noiseOver (KelNoiseGenerator& generator, int channels, int samples)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
     buffer.clear();
-    juce::dsp::AudioBlock<float> block (buffer);
-    generator.process (juce::dsp::ProcessContextReplacing<float> (block));
+    addNoise (generator, buffer);
     return buffer;
 }
 
@@ -110,8 +115,7 @@ TEST (NoiseSource, StaysWithinItsBoundAndAddsToTheSignal)
     prepared (a, 0.002f);
     prepared (b, 0.002f);
     auto signal = TestHelpers::constant (2, 100, 0.25f);
-    juce::dsp::AudioBlock<float> block (signal);
-    a.process (juce::dsp::ProcessContextReplacing<float> (block));
+    addNoise (a, signal);
     const auto noise = noiseOver (b, 2, 100);
 
     for (int i = 0; i < 100; ++i)

@@ -240,12 +240,13 @@ TEST (GateSignalPath, SteadyInputSetsTheCurveTarget)
 {
     for (const auto& [deviance, expected] : { std::pair { 1.0f, 10010.0f }, std::pair { 2.0f, 5015.0f } })
     {
+        // The glide takes 12000 samples to arrive; 30 blocks leave it resting there.
         GateRig rig;
         rig.parameters.deviance = deviance;
         rig.prepare (48000.0);
-        rig.processConstant (2, 512, 4, gainForDb (-30.0f));
-        EXPECT_NEAR (rig.channel (0).getCutoffGlide().getTargetValue(), expected, 0.1f) << deviance;
-        EXPECT_NEAR (rig.channel (1).getCutoffGlide().getTargetValue(), expected, 0.1f) << deviance;
+        rig.processConstant (2, 512, 30, gainForDb (-30.0f));
+        EXPECT_NEAR (rig.meters().cutoff[0].load(), expected, 0.1f) << deviance;
+        EXPECT_NEAR (rig.meters().cutoff[1].load(), expected, 0.1f) << deviance;
     }
 }
 
@@ -348,14 +349,14 @@ TEST (LevelMetering, FallLengthIsDissolveTimesSampleRate)
         KelGateChannel channel;
         channel.prepare (rate, dissolve, 20000.0f);
 
-        // Start a fall of 60 dB and count how many samples it takes.
+        // Start a fall of 60 dB and count how many samples it takes; the same
+        // lower level again continues the fall rather than restarting it.
         channel.follow (0.0f, 1);
         channel.follow (-60.0f, 0);
-        auto follower = channel.getLevelFollower();
-        follower.skip (samples - 1);
-        EXPECT_TRUE (follower.isSmoothing()) << rate << " " << dissolve;
-        follower.skip (1);
-        EXPECT_FALSE (follower.isSmoothing()) << rate << " " << dissolve;
+        channel.follow (-60.0f, samples - 1);
+        EXPECT_GT (channel.getLevel(), -60.0f) << rate << " " << dissolve;
+        channel.follow (-60.0f, 1);
+        EXPECT_EQ (channel.getLevel(), -60.0f) << rate << " " << dissolve;
     }
 }
 
@@ -380,57 +381,93 @@ TEST (GateSignalPath, BlockSizesOnlyCountTheirOwnSamples)
 
 TEST (GateSignalPath, OneChannelBufferLeavesTheRightPathAlone)
 {
-    GateRig rig;
-    rig.prepare (48000.0);
-
-    for (int block = 0; block < 20; ++block)
+    for (const bool dark : {false, true})
     {
-        rig.processConstant (1, 512, 1, block < 10 ? gainForDb (-20.0f) : 0.0f);
-        ASSERT_EQ (rig.meters().level[1].load(), rig.meters().level[0].load());
-        ASSERT_EQ (rig.meters().cutoff[1].load(), rig.meters().cutoff[0].load());
-    }
+        SCOPED_TRACE (dark ? "dark" : "light");
 
-    EXPECT_LT (rig.meters().cutoff[0].load(), 20000.0f);
-    EXPECT_EQ (rig.channel (1).getCutoffGlide().getCurrentValue(), 20000.0f);
-    EXPECT_FALSE (rig.channel (1).getCutoffGlide().isSmoothing());
-    EXPECT_EQ (rig.channel (1).getLevel(), -60.0f);
+        // The mono gate shows its one channel on both meters, the right one
+        // without the drift: what an undrifted gate shows for the same input.
+        GateRig mono, undrifted, fresh;
+        mono.parameters.dark = fresh.parameters.dark = dark;
+
+        for (auto* rig : {&mono, &undrifted, &fresh})
+            rig->prepare (48000.0);
+
+        auto leftDrifted = false;
+
+        for (int block = 0; block < 20; ++block)
+        {
+            const auto level = block < 10 ? gainForDb (-20.0f) : 0.0f;
+            mono.processConstant (1, 512, 1, level);
+            undrifted.processConstant (1, 512, 1, level);
+            ASSERT_EQ (mono.meters().level[1].load(), mono.meters().level[0].load());
+            ASSERT_EQ (mono.meters().cutoff[1].load(), undrifted.meters().cutoff[0].load());
+            leftDrifted = leftDrifted || mono.meters().cutoff[0].load() != undrifted.meters().cutoff[0].load();
+        }
+
+        EXPECT_LT (mono.meters().cutoff[0].load(), 20000.0f);
+        EXPECT_EQ (leftDrifted, dark);
+
+        // The right channel's follower, glide, drift and filter were never
+        // touched: its first stereo block is a fresh gate's first block.
+        // (The left channel is mid-leg, so the right one draws the drift's
+        // second value, as the fresh gate's right channel does.)
+        const auto stereo = [] (int c, int i)
+        { return c == 0 ? 0.1f : 0.5f * std::sin (0.05f * (float) i); };
+        auto afterMono = makeBuffer (2, 512, stereo);
+        auto first = makeBuffer (2, 512, stereo);
+        mono.process (afterMono);
+        fresh.process (first);
+        EXPECT_EQ (mono.meters().level[1].load(), fresh.meters().level[1].load());
+        EXPECT_EQ (mono.meters().cutoff[1].load(), fresh.meters().cutoff[1].load());
+
+        // The dark design's noise has moved on; the light output must match.
+        if (! dark)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (afterMono.getSample (1, i), first.getSample (1, i)) << i;
+    }
 }
 
 //==============================================================================
 TEST (DarkCharacter, SilenceGivesTheNoiseBedThroughTanhAndDriftStaysInRange)
 {
-    GateRig rig;
+    // The light gate's cutoff meters show the glide alone, the dark one's the
+    // glide plus the drift: their difference is the drift, within 50 Hz.
+    GateRig rig, light;
     rig.parameters.dark = true;
     rig.prepare (48000.0);
+    light.prepare (48000.0);
 
     KelNoiseGenerator reference;
-    juce::dsp::ProcessSpec spec { 48000.0, 480, 2 };
-    reference.prepare (spec);
+    reference.prepare ({48000.0, 480, 2});
     reference.noiseLevel = 0.002f;
+    auto drifted = false, independent = false;
 
     for (int block = 0; block < 200; ++block)
     {
         auto buffer = constant (2, 480, 0.0f);
         rig.process (buffer);
+        light.processConstant (2, 480, 1, 0.0f);
 
         auto expected = constant (2, 480, 0.0f);
-        juce::dsp::AudioBlock<float> expectedBlock (expected);
-        reference.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+        reference.addNoise (juce::dsp::AudioBlock<float> (expected), [] (float*, size_t) {});
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 480; ++i)
                 ASSERT_EQ (buffer.getSample (c, i), std::tanh (expected.getSample (c, i))) << block << " " << c << " " << i;
 
-        const auto maxCutoff = rig.channel (0).getMaxCutoff();
-        const auto drifted = [&] (int c)
-        { return juce::jlimit (20.0f, maxCutoff, rig.channel (c).getCutoffGlide().getCurrentValue() + rig.channel (c).getDriftWander().getCurrentValue()); };
-        ASSERT_EQ (rig.meters().cutoff[0].load(), drifted (0));
-        ASSERT_EQ (rig.meters().cutoff[1].load(), drifted (1));
-        ASSERT_LE (std::abs (rig.channel (0).getDriftWander().getCurrentValue()), 50.0f);
-        ASSERT_LE (std::abs (rig.channel (1).getDriftWander().getCurrentValue()), 50.0f);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto drift = rig.meters().cutoff[c].load() - light.meters().cutoff[c].load();
+            ASSERT_LE (std::abs (drift), 50.01f) << block << " " << c;
+            drifted = drifted || drift != 0.0f;
+        }
+
+        independent = independent || rig.meters().cutoff[0].load() != rig.meters().cutoff[1].load();
     }
 
-    EXPECT_NE (rig.channel (0).getDriftWander().getTargetValue(), rig.channel (1).getDriftWander().getTargetValue()) << "channels wander independently";
+    EXPECT_TRUE (drifted);
+    EXPECT_TRUE (independent) << "channels wander independently";
 }
 
 TEST (DarkCharacter, OutputNeverExceedsFullScale)
@@ -450,60 +487,86 @@ TEST (DarkCharacter, OutputNeverExceedsFullScale)
 
 TEST (DarkCharacter, OneChannelBufferDriftsChannelZeroOnly)
 {
-    GateRig rig;
+    // Against a light gate given the same input: the left meter moves away by
+    // the drift, step by step, while the right one shows the glide alone.
+    GateRig rig, light;
     rig.parameters.dark = true;
     rig.prepare (48000.0);
-    const auto& left = rig.channel (0);
+    light.prepare (48000.0);
+    auto previous = 0.0f;
 
     for (int block = 0; block < 50; ++block)
     {
         rig.processConstant (1, 512, 1, gainForDb (-20.0f));
-        ASSERT_EQ (rig.meters().cutoff[1].load(), left.getCutoffGlide().getCurrentValue()) << "right shows the undrifted cutoff";
-        ASSERT_EQ (rig.meters().cutoff[0].load(),
-                   juce::jlimit (20.0f, left.getMaxCutoff(), left.getCutoffGlide().getCurrentValue() + left.getDriftWander().getCurrentValue()));
-    }
+        light.processConstant (1, 512, 1, gainForDb (-20.0f));
+        ASSERT_EQ (rig.meters().cutoff[1].load(), light.meters().cutoff[0].load()) << "right shows the undrifted cutoff";
 
-    EXPECT_TRUE (left.getDriftWander().isSmoothing());
-    EXPECT_EQ (rig.channel (1).getDriftWander().getCurrentValue(), 0.0f);
-    EXPECT_FALSE (rig.channel (1).getDriftWander().isSmoothing());
+        // The cutoff rests below the ceiling, so nothing clips the drift.
+        const auto drift = rig.meters().cutoff[0].load() - light.meters().cutoff[0].load();
+        ASSERT_LE (std::abs (drift), 50.01f);
+        ASSERT_NE (drift, previous) << "the wander keeps moving, block " << block;
+        previous = drift;
+    }
 }
 
 TEST (DarkCharacter, ToggleFreezesAndResumesDriftAndNoise)
 {
-    GateRig rig;
+    // The drift: a steady -30 dB settles the glide at 10010 Hz (after 25
+    // blocks), far from both limits, so the dark gate's cutoff meter minus a
+    // light gate's is the wander itself. A leg lasts 500 blocks, each moving
+    // it by the same step.
+    GateRig rig, light;
     rig.parameters.dark = true;
     rig.prepare (48000.0);
-    rig.processConstant (2, 480, 20, 0.0f);
-    const auto& wander = rig.channel (0).getDriftWander();
+    light.prepare (48000.0);
+    const auto level = gainForDb (-30.0f);
+    const auto next = [&]
+    {
+        rig.processConstant (2, 480, 1, level);
+        light.processConstant (2, 480, 1, level);
+        return rig.meters().cutoff[0].load() - light.meters().cutoff[0].load();
+    };
 
-    const auto drift = wander.getCurrentValue();
-    const auto target = wander.getTargetValue();
-    ASSERT_NE (drift, 0.0f);
+    auto drift = 0.0f, step = 0.0f;
+
+    for (int block = 0; block < 30; ++block)
+    {
+        const auto now = next();
+        step = now - drift;
+        drift = now;
+    }
+
+    ASSERT_GT (std::abs (step), 0.01f) << "the wander moves";
 
     rig.parameters.dark = false;
-    rig.processConstant (2, 480, 20, 0.0f);
-    EXPECT_EQ (wander.getCurrentValue(), drift);
-    EXPECT_EQ (wander.getTargetValue(), target);
+
+    for (int block = 0; block < 20; ++block)
+        ASSERT_EQ (next(), 0.0f) << "no drift in the light design";
 
     rig.parameters.dark = true;
-    auto buffer = constant (2, 480, 0.0f);
-    rig.process (buffer);
-    const auto legStep = target == drift ? 0.0f : (target - drift) / (float) (240000 - 20 * 480) * 480.0f;
-    EXPECT_NEAR (wander.getCurrentValue(), drift + legStep, 1.0e-3f) << "continues the same leg";
+    EXPECT_NEAR (next(), drift + step, 3.0e-3f) << "continues the same leg from where it stopped";
 
-    // Silence in, so the output is the noise continuing its sequence: this is the
-    // 21st dark block of noise, not the first one again.
+    // The noise: silence in, so the output is the noise continuing its
+    // sequence. This is the 21st dark block of noise, not the first one again.
+    GateRig quiet;
+    quiet.parameters.dark = true;
+    quiet.prepare (48000.0);
+    quiet.processConstant (2, 480, 20, 0.0f);
+    quiet.parameters.dark = false;
+    quiet.processConstant (2, 480, 20, 0.0f);
+    quiet.parameters.dark = true;
+    auto buffer = constant (2, 480, 0.0f);
+    quiet.process (buffer);
+
     KelNoiseGenerator reference;
-    juce::dsp::ProcessSpec spec { 48000.0, 480, 2 };
-    reference.prepare (spec);
+    reference.prepare ({48000.0, 480, 2});
     reference.noiseLevel = 0.002f;
     auto expected = constant (2, 480, 0.0f);
 
     for (int block = 0; block < 21; ++block)
     {
         expected = constant (2, 480, 0.0f);
-        juce::dsp::AudioBlock<float> expectedBlock (expected);
-        reference.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+        reference.addNoise (juce::dsp::AudioBlock<float> (expected), [] (float*, size_t) {});
     }
 
     EXPECT_EQ (buffer.getSample (1, 479), std::tanh (expected.getSample (1, 479)));

@@ -1,4 +1,5 @@
 #include "dsp/KelSaturator.h"
+#include "dsp/kernels/SaturatorKernels.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -40,7 +41,7 @@ std::uint32_t toBits (float value)
 /** Runs the vectorised path over bit patterns first, first + stride, ... below
     end, and returns the first pattern whose result differs from tanhf, or 0.
 */
-std::uint32_t firstMismatch (KelSaturator::Path path, std::uint64_t first, std::uint64_t end, std::uint64_t stride, bool flushDenormals)
+std::uint32_t firstMismatch (SaturatorKernels::Path path, std::uint64_t first, std::uint64_t end, std::uint64_t stride, bool flushDenormals)
 {
     std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
 
@@ -57,7 +58,7 @@ std::uint32_t firstMismatch (KelSaturator::Path path, std::uint64_t first, std::
         for (; n < chunk && bits < end; ++n, bits += stride)
             input[n] = output[n] = fromBits (static_cast<std::uint32_t> (bits));
 
-        KelSaturator::processWith (path, output.data(), n);
+        SaturatorKernels::run (path, output.data(), static_cast<int> (n));
 
         for (size_t i = 0; i < n; ++i)
             if (toBits (output[i]) != toBits (std::tanh (input[i])))
@@ -67,24 +68,24 @@ std::uint32_t firstMismatch (KelSaturator::Path path, std::uint64_t first, std::
     return 0;
 }
 
-const char* nameOf (KelSaturator::Path path)
+const char* nameOf (SaturatorKernels::Path path)
 {
     switch (path)
     {
-        case KelSaturator::Path::sixteenWide:
+        case SaturatorKernels::Path::sixteenWide:
             return "sixteen-wide";
-        case KelSaturator::Path::eightWide:
+        case SaturatorKernels::Path::eightWide:
             return "eight-wide";
-        case KelSaturator::Path::fourWide:
+        case SaturatorKernels::Path::fourWide:
             return "four-wide";
-        case KelSaturator::Path::scalar:
+        case SaturatorKernels::Path::scalar:
             break;
     }
 
     return "scalar";
 }
 
-const KelSaturator::Path vectorPaths[] = {KelSaturator::Path::fourWide, KelSaturator::Path::eightWide, KelSaturator::Path::sixteenWide};
+const SaturatorKernels::Path vectorPaths[] = {SaturatorKernels::Path::fourWide, SaturatorKernels::Path::eightWide, SaturatorKernels::Path::sixteenWide};
 } // namespace
 
 TEST (KelSaturator, VectorPathsEqualTanhfForEveryInputTheyCover)
@@ -93,7 +94,7 @@ TEST (KelSaturator, VectorPathsEqualTanhfForEveryInputTheyCover)
     {
         SCOPED_TRACE (nameOf (path));
 
-        if (! KelSaturator::isAvailable (path))
+        if (! SaturatorKernels::isAvailable (path))
         {
             std::cout << "[   NOTE   ] " << nameOf (path) << " path not available here: tanhf is called directly\n";
             continue;
@@ -121,6 +122,9 @@ TEST (KelSaturator, VectorPathsEqualTanhfEverywhereWithDenormalsKept)
     {
         SCOPED_TRACE (nameOf (path));
 
+        if (! SaturatorKernels::isAvailable (path))
+            continue;
+
         // Every 61st bit pattern of all 2^32, including zeros, denormals,
         // |x| >= 22, infinities and NaN, which go to tanhf lane by lane.
         EXPECT_EQ (firstMismatch (path, 0, std::uint64_t (1) << 32, 61, false), 0u);
@@ -144,7 +148,7 @@ TEST (KelSaturator, VectorPathsEqualTanhfEverywhereWithDenormalsKept)
                 for (size_t i = 0; i < count; ++i)
                     out[i] = specials[(i + shift) % numSpecials];
 
-                KelSaturator::processWith (path, out, count);
+                SaturatorKernels::run (path, out, static_cast<int> (count));
 
                 for (size_t i = 0; i < count; ++i)
                 {
@@ -159,7 +163,7 @@ TEST (KelSaturator, VectorPathsEqualTanhfEverywhereWithDenormalsKept)
 
 TEST (KelSaturator, ChoosesTheWidestPathWhereTheLibraryIsKnown)
 {
-    auto expected = KelSaturator::Path::scalar;
+    auto expected = SaturatorKernels::Path::scalar;
 
 #if defined(__GLIBC__)
     int major = 0, minor = 0;
@@ -167,14 +171,14 @@ TEST (KelSaturator, ChoosesTheWidestPathWhereTheLibraryIsKnown)
 
     if (major == 2 && minor <= 40)
         for (const auto path : vectorPaths)
-            if (KelSaturator::isAvailable (path))
+            if (SaturatorKernels::isAvailable (path))
                 expected = path;
 #endif
 
-    KelSaturator saturator;
-    EXPECT_EQ (nameOf (saturator.getPath()), std::string (nameOf (expected)));
+    EXPECT_EQ (nameOf (SaturatorKernels::choose()), std::string (nameOf (expected)));
 
-    // Whichever path runs, the result is tanhf's.
+    // Whichever path the saturator runs, the result is tanhf's.
+    KelSaturator saturator;
     juce::Random random (7);
     std::vector<float> samples (1027), reference (1027);
 

@@ -100,7 +100,6 @@ struct GateRig
         }
     }
 
-    const KelGateChannel& channel (int index) const { return gate.getChannel (index); }
     const KelGateMeters& meters() const { return published; }
 
     KelGateMeters published;

@@ -44,13 +44,6 @@ inline void setTargetValue (Smoother& smoother, Value newValue) noexcept
     smoother.setTargetValue (newValue);
 }
 
-/** Heap allocations that the framework's VST3 client wrapper makes around
-    each process call, outside anything the plug-in controls. JUCE 7.0.5's
-    buffer mapper copies each active input bus's channel mapping, and with it
-    a small vector, on every call; JUCE 8 takes it by reference.
-*/
-constexpr int vst3WrapperAllocationsPerBlock = JUCE_MAJOR_VERSION >= 8 ? 0 : 1;
-
 /** A font of the given typeface at a height in pixels. */
 inline juce::Font fontWithHeight (const juce::Typeface::Ptr& typeface, float height)
 {

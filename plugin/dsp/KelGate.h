@@ -40,9 +40,6 @@ public:
     */
     void process (juce::AudioBuffer<float>& buffer, const Parameters& parameters) noexcept;
 
-    /** One channel's follower, glide and drift, for inspection. */
-    const KelGateChannel& getChannel (int index) const noexcept { return channels[static_cast<size_t> (index)]; }
-
 private:
     Parameters acceptFinite (const Parameters& incoming) noexcept;
 

@@ -78,10 +78,6 @@ public:
     }
 
     float getLevel() const noexcept { return level.getCurrentValue(); }
-    const Smoother& getLevelFollower() const noexcept { return level; }
-    const Smoother& getCutoffGlide() const noexcept { return cutoff; }
-    const Smoother& getDriftWander() const noexcept { return wander; }
-    float getMaxCutoff() const noexcept { return maxCutoff; }
 
 private:
     static float advanceToBlockEnd (Smoother& smoother, int numSamples);

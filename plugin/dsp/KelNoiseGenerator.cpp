@@ -11,8 +11,3 @@ void KelNoiseGenerator::reset()
     // The engine is deliberately left alone: the noise continues its sequence.
     brownState = 0.0f;
 }
-
-void KelNoiseGenerator::process (const juce::dsp::ProcessContextReplacing<float>& context)
-{
-    addNoise (context.getOutputBlock(), [] (float*, size_t) {});
-}

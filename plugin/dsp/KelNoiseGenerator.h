@@ -44,7 +44,7 @@ constexpr std::array<std::uint32_t, count> powersOf (std::uint32_t multiplier, i
     seed feeds every channel in turn, so the same calls give the same noise on
     every platform and standard library.
 */
-class KelNoiseGenerator : public juce::dsp::ProcessorBase
+class KelNoiseGenerator
 {
 public:
     /** Park-Miller "minimal standard" generator: state = state * 48271 mod (2^31 - 1).
@@ -83,14 +83,11 @@ public:
     };
 
     KelNoiseGenerator() = default;
-    ~KelNoiseGenerator() override = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
-    void reset() override;
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
 
-    /** Adds the noise to every channel of the block exactly as process() does,
-        and hands each short run of noisy samples to `shape (float*, size_t)`
+    /** Adds the noise to every channel of the block, and hands each short run of noisy samples to `shape (float*, size_t)`
         while it is still in cache, so that a following per-sample stage costs
         no second trip over the block.
     */

@@ -27,9 +27,9 @@ namespace
 {
 float libraryTanh (float x) noexcept { return std::tanh (x); }
 
-void processScalar (float* samples, std::size_t count) noexcept
+void processScalar (float* samples, int count) noexcept
 {
-    for (std::size_t i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i)
         samples[i] = std::tanh (samples[i]);
 }
 
@@ -45,7 +45,7 @@ bool libraryIsKnown()
     return major == 2 && minor <= 40;
 }
 
-bool matchesLibraryOnSpotCheck (KelSaturator::Path path)
+bool matchesLibraryOnSpotCheck (SaturatorKernels::Path path)
 {
     // Both signs, every binade the vector path covers, many mantissas.
     constexpr std::uint32_t first = 0x24000000u, last = 0x41b00000u, steps = 8192u;
@@ -61,7 +61,7 @@ bool matchesLibraryOnSpotCheck (KelSaturator::Path path)
             outputs[i] = inputs[i];
         }
 
-        KelSaturator::processWith (path, outputs, 64);
+        SaturatorKernels::run (path, outputs, 64);
 
         for (int i = 0; i < 64; ++i)
         {
@@ -75,29 +75,21 @@ bool matchesLibraryOnSpotCheck (KelSaturator::Path path)
     return true;
 }
 
-KelSaturator::Path choosePath()
+SaturatorKernels::Path choosePath()
 {
     if (! libraryIsKnown())
-        return KelSaturator::Path::scalar;
+        return SaturatorKernels::Path::scalar;
 
-    for (const auto path : {KelSaturator::Path::sixteenWide, KelSaturator::Path::eightWide, KelSaturator::Path::fourWide})
-        if (KelSaturator::isAvailable (path) && matchesLibraryOnSpotCheck (path))
+    for (const auto path : {SaturatorKernels::Path::sixteenWide, SaturatorKernels::Path::eightWide, SaturatorKernels::Path::fourWide})
+        if (SaturatorKernels::isAvailable (path) && matchesLibraryOnSpotCheck (path))
             return path;
 
-    return KelSaturator::Path::scalar;
+    return SaturatorKernels::Path::scalar;
 }
 #endif
 } // namespace
 
-KelSaturator::KelSaturator()
-{
-#if KEL_SATURATOR_VECTORISED
-    static const Path chosen = choosePath();
-    path = chosen;
-#endif
-}
-
-bool KelSaturator::isAvailable (Path candidate) noexcept
+bool SaturatorKernels::isAvailable (Path candidate) noexcept
 {
     switch (candidate)
     {
@@ -123,27 +115,43 @@ bool KelSaturator::isAvailable (Path candidate) noexcept
     return false;
 }
 
-void KelSaturator::processWith (Path chosen, float* samples, std::size_t count) noexcept
-{
-    run (isAvailable (chosen) ? chosen : Path::scalar, samples, count);
-}
-
-void KelSaturator::run (Path available, float* samples, std::size_t count) noexcept
+SaturatorKernels::Path SaturatorKernels::choose()
 {
 #if KEL_SATURATOR_VECTORISED
-    if (available == Path::fourWide)
-        return KelSaturatorLanes::Lanes<KelSaturatorLanes::Float4>::process (samples, count, libraryTanh);
+    return choosePath();
+#else
+    return Path::scalar;
+#endif
+}
+
+void SaturatorKernels::run (Path path, float* samples, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+#if KEL_SATURATOR_VECTORISED
+    const auto size = static_cast<std::size_t> (count);
+
+    if (path == Path::fourWide)
+        return KelSaturatorLanes::Lanes<KelSaturatorLanes::Float4>::process (samples, size, libraryTanh);
 
     #if defined(MUREL_SATURATOR_WIDE)
-    if (available == Path::eightWide)
-        return kelSaturatorProcessEightWide (samples, count, libraryTanh);
+    if (path == Path::eightWide)
+        return kelSaturatorProcessEightWide (samples, size, libraryTanh);
 
-    if (available == Path::sixteenWide)
-        return kelSaturatorProcessSixteenWide (samples, count, libraryTanh);
+    if (path == Path::sixteenWide)
+        return kelSaturatorProcessSixteenWide (samples, size, libraryTanh);
     #endif
 #else
-    (void) available;
+    (void) path;
 #endif
 
     processScalar (samples, count);
+}
+
+KelSaturator::KelSaturator()
+{
+    // The spot check runs once per process, not once per instance.
+    static const auto chosen = SaturatorKernels::choose();
+    path = chosen;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/kernels/SaturatorKernels.h"
+
 #include <cstddef>
 
 /** Replaces samples by their hyperbolic tangent, giving exactly what the C
@@ -16,33 +18,12 @@
 class KelSaturator
 {
 public:
-    enum class Path
-    {
-        scalar,
-        fourWide,
-        eightWide,
-        sixteenWide
-    };
-
     /** Decides once, on the calling thread, which path runs (not real-time safe). */
     KelSaturator();
 
     /** tanhf on every sample, in place. Real-time safe. */
-    void process (float* samples, std::size_t count) const noexcept { run (path, samples, count); }
-
-    Path getPath() const noexcept { return path; }
-
-    /** The paths this build and processor can run, widest first. */
-    static bool isAvailable (Path candidate) noexcept;
-
-    /** Runs one path whether or not it was chosen, for tests and checks; an
-        unavailable path runs tanhf per sample.
-    */
-    static void processWith (Path chosen, float* samples, std::size_t count) noexcept;
+    void process (float* samples, std::size_t count) const noexcept { SaturatorKernels::run (path, samples, static_cast<int> (count)); }
 
 private:
-    /** Runs a path already known to be available. */
-    static void run (Path available, float* samples, std::size_t count) noexcept;
-
-    Path path = Path::scalar;
+    SaturatorKernels::Path path = SaturatorKernels::Path::scalar;
 };

@@ -1,11 +1,17 @@
 #include "AllocationWatch.h"
-#include "common/JuceCompat.h"
 #include "HostedPlugin.h"
 
 // The hosted plug-in's audio: clean numbers at every rate and block size,
 // bounded under automation, and no allocation on the audio thread.
 namespace
 {
+/** Heap allocations that the framework's VST3 client wrapper makes around
+    each process call, outside anything the plug-in controls. JUCE 7.0.5's
+    buffer mapper copies each active input bus's channel mapping, and with it
+    a small vector, on every call; JUCE 8 takes it by reference.
+*/
+constexpr int vst3WrapperAllocationsPerBlock = JUCE_MAJOR_VERSION >= 8 ? 0 : 1;
+
 class HostedAudio : public ::testing::TestWithParam<juce::String>
 {
 };
@@ -158,7 +164,7 @@ TEST_P (HostedAudio, ProcessingAllocatesNothing)
             // The VST3 client wrapper is inside the bundle but around the
             // processor; what it allocates (JUCE 7 only) is not ours. Run with
             // MUREL_TRAP_ALLOCATIONS=1 under a debugger to see who allocates.
-            const auto wrapperAllowance = GetParam() == "VST3" ? 200 * Compat::vst3WrapperAllocationsPerBlock : 0;
+            const auto wrapperAllowance = GetParam() == "VST3" ? 200 * vst3WrapperAllocationsPerBlock : 0;
             EXPECT_LE (allocations, wrapperAllowance);
             plugin->releaseResources();
         }
