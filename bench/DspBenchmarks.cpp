@@ -113,7 +113,7 @@ void noise (benchmark::State& state)
     juce::ScopedNoDenormals noDenormals;
 
     KelNoiseGenerator generator;
-    generator.prepare ({sampleRate, static_cast<juce::uint32> (numSamples), 2});
+    generator.prepare ({sampleRate, numSamples, 2});
     generator.noiseLevel = 0.002f;
 
     juce::AudioBuffer<float> buffer (2, numSamples);
@@ -122,7 +122,7 @@ void noise (benchmark::State& state)
     for (auto _ : state)
     {
         feed.next (buffer);
-        generator.addNoise (juce::dsp::AudioBlock<float> (buffer), [] (float*, size_t) {});
+        generator.addNoise (juce::dsp::AudioBlock<float> (buffer), [] (float*, int) {});
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
@@ -141,11 +141,12 @@ void saturation (benchmark::State& state, bool library)
     noisy.makeCopyOf (BenchSignals::gateSignal());
     KelNoiseGenerator generator;
     generator.noiseLevel = 0.002f;
-    generator.addNoise (juce::dsp::AudioBlock<float> (noisy), [] (float*, size_t) {});
+    generator.addNoise (juce::dsp::AudioBlock<float> (noisy), [] (float*, int) {});
 
     juce::AudioBuffer<float> buffer (2, numSamples);
     BenchSignals::Feed feed (noisy);
-    const KelSaturator saturator;
+    KelSaturator saturator;
+    saturator.prepare ({sampleRate, numSamples, 2});
 
     for (auto _ : state)
     {
@@ -159,7 +160,7 @@ void saturation (benchmark::State& state, bool library)
                 for (int i = 0; i < numSamples; ++i)
                     data[i] = std::tanh (data[i]);
             else
-                saturator.process (data, static_cast<size_t> (numSamples));
+                saturator.process (data, numSamples);
         }
 
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

@@ -65,7 +65,7 @@ bool MurelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 //==============================================================================
 void MurelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    gate.prepare (sampleRate, dissolveValue->load(), samplesPerBlock);
+    gate.prepare ({sampleRate, samplesPerBlock, getTotalNumOutputChannels()});
 }
 
 void MurelAudioProcessor::releaseResources() {}

@@ -33,7 +33,7 @@ struct ReferenceNoise
 /** Adds the noise alone, with no stage after it. */
 void addNoise (KelNoiseGenerator& generator, juce::AudioBuffer<float>& buffer)
 {
-    generator.addNoise (juce::dsp::AudioBlock<float> (buffer), [] (float*, size_t) {});
+    generator.addNoise (juce::dsp::AudioBlock<float> (buffer), [] (float*, int) {});
 }
 
 juce::AudioBuffer<float> noiseOver (KelNoiseGenerator& generator, int channels, int samples)
@@ -46,7 +46,7 @@ juce::AudioBuffer<float> noiseOver (KelNoiseGenerator& generator, int channels, 
 
 KelNoiseGenerator& prepared (KelNoiseGenerator& generator, float level)
 {
-    juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
+    KelDspSpec spec{48000.0, 512, 2};
     generator.prepare (spec);
     generator.noiseLevel = level;
     return generator;

@@ -347,7 +347,8 @@ TEST (LevelMetering, FallLengthIsDissolveTimesSampleRate)
     for (const auto& [rate, dissolve, samples] : rows)
     {
         KelGateChannel channel;
-        channel.prepare (rate, dissolve, 20000.0f);
+        channel.prepare ({rate, 0, 1});
+        channel.setDissolve (dissolve);
 
         // Start a fall of 60 dB and count how many samples it takes; the same
         // lower level again continues the fall rather than restarting it.
@@ -361,6 +362,45 @@ TEST (LevelMetering, FallLengthIsDissolveTimesSampleRate)
 }
 
 //==============================================================================
+TEST (GateSignalPath, ResetReturnsToThePreparedStateWithTheNextBlocksDissolve)
+{
+    // A gate mid-fall, with its filters ringing, is reset; from then on it
+    // must sound as a freshly prepared one given the same blocks, including
+    // a Dissolve it has not seen before.
+    GateRig used, fresh;
+    used.parameters.dissolve = 1.0f;
+    used.prepare (48000.0);
+    fresh.prepare (48000.0);
+    used.processConstant (2, 480, 5, gainForDb (-6.0f));
+    used.processConstant (2, 480, 3, 0.0f);
+    ASSERT_GT (used.meters().level[0].load(), -60.0f) << "fall in progress";
+
+    used.gate.reset();
+    EXPECT_EQ (used.meters().level[0].load(), -60.0f);
+    EXPECT_EQ (used.meters().cutoff[1].load(), 20000.0f);
+
+    used.parameters.dissolve = fresh.parameters.dissolve = 2.0f;
+
+    for (int block = 0; block < 30; ++block)
+    {
+        const auto signal = [block] (int c, int i)
+        { return block < 10 ? 0.3f * std::sin (0.01f * (float) (i + c)) : 0.0f; };
+        auto a = makeBuffer (2, 480, signal);
+        auto b = makeBuffer (2, 480, signal);
+        used.process (a);
+        fresh.process (b);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (used.meters().level[c].load(), fresh.meters().level[c].load()) << block;
+            ASSERT_EQ (used.meters().cutoff[c].load(), fresh.meters().cutoff[c].load()) << block;
+
+            for (int i = 0; i < 480; ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << block << " " << c << " " << i;
+        }
+    }
+}
+
 TEST (GateSignalPath, BlockSizesOnlyCountTheirOwnSamples)
 {
     MurelAudioProcessor processor;
@@ -450,7 +490,7 @@ TEST (DarkCharacter, SilenceGivesTheNoiseBedThroughTanhAndDriftStaysInRange)
         light.processConstant (2, 480, 1, 0.0f);
 
         auto expected = constant (2, 480, 0.0f);
-        reference.addNoise (juce::dsp::AudioBlock<float> (expected), [] (float*, size_t) {});
+        reference.addNoise (juce::dsp::AudioBlock<float> (expected), [] (float*, int) {});
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 480; ++i)
@@ -566,7 +606,7 @@ TEST (DarkCharacter, ToggleFreezesAndResumesDriftAndNoise)
     for (int block = 0; block < 21; ++block)
     {
         expected = constant (2, 480, 0.0f);
-        reference.addNoise (juce::dsp::AudioBlock<float> (expected), [] (float*, size_t) {});
+        reference.addNoise (juce::dsp::AudioBlock<float> (expected), [] (float*, int) {});
     }
 
     EXPECT_EQ (buffer.getSample (1, 479), std::tanh (expected.getSample (1, 479)));

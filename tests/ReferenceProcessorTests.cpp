@@ -353,7 +353,7 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
     auto dark = scenario.design == Design::dark;
     // Blocks up to 1024 samples fit the gate's room for them, 4096 do not:
     // both of its ways through a block are compared.
-    gate.prepare (scenario.sampleRate, parameters.dissolve, 1024);
+    gate.prepare ({scenario.sampleRate, 1024, scenario.channels});
     reference.prepare (scenario.sampleRate, parameters.dissolve);
 
     juce::AudioBuffer<float> input, expected, actual;
@@ -362,7 +362,7 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
     {
         if (scenario.secondSampleRate > 0.0 && blockIndex == numBlocks / 2)
         {
-            gate.prepare (scenario.secondSampleRate, parameters.dissolve, 1024);
+            gate.prepare ({scenario.secondSampleRate, 1024, scenario.channels});
             reference.prepare (scenario.secondSampleRate, parameters.dissolve);
         }
 

@@ -179,6 +179,7 @@ TEST (KelSaturator, ChoosesTheWidestPathWhereTheLibraryIsKnown)
 
     // Whichever path the saturator runs, the result is tanhf's.
     KelSaturator saturator;
+    saturator.prepare ({});
     juce::Random random (7);
     std::vector<float> samples (1027), reference (1027);
 
@@ -188,7 +189,7 @@ TEST (KelSaturator, ChoosesTheWidestPathWhereTheLibraryIsKnown)
         reference[i] = std::tanh (samples[i]);
     }
 
-    saturator.process (samples.data(), samples.size());
+    saturator.process (samples.data(), static_cast<int> (samples.size()));
 
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ (toBits (samples[i]), toBits (reference[i])) << i;

@@ -88,7 +88,7 @@ struct GateRig
     explicit GateRig (juce::int64 driftSeed = 0x5eed) :
         gate (published, driftSeed) {}
 
-    void prepare (double sampleRate) { gate.prepare (sampleRate, parameters.dissolve); }
+    void prepare (double sampleRate) { gate.prepare ({sampleRate, 0, 2}); }
     void process (juce::AudioBuffer<float>& buffer) { gate.process (buffer, parameters); }
 
     void processConstant (int channels, int blockSize, int blocks, float value)

@@ -1,19 +1,26 @@
 #include "KelDarkCharacter.h"
 
-void KelDarkCharacter::prepare (int maximumBlockSize)
+void KelDarkCharacter::prepare (const KelDspSpec& spec)
 {
-    noise.reset();
+    noise.prepare (spec);
     noise.noiseLevel = noiseLevel;
+    saturator.prepare (spec);
 
-    const auto size = 2 * static_cast<size_t> (juce::jmax (0, maximumBlockSize));
+    const auto size = 2 * static_cast<size_t> (juce::jmax (0, spec.maximumBlockSize));
     whites.assign (size, 0.0f);
     gains.assign (size, 0.0f);
     browns.assign (size, 0.0f);
 }
 
+void KelDarkCharacter::reset() noexcept
+{
+    noise.reset();
+    saturator.reset();
+}
+
 void KelDarkCharacter::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    noise.addNoise (block, [this] (float* samples, size_t count)
+    noise.addNoise (block, [this] (float* samples, int count)
                     { saturator.process (samples, count); });
 }
 
@@ -24,7 +31,7 @@ bool KelDarkCharacter::fits (int numChannels, int numSamples) const noexcept
 
 KelNoiseGenerator::Integrator KelDarkCharacter::begin (int numSamples) noexcept
 {
-    noise.drawBlock (2, static_cast<size_t> (numSamples), whites.data(), gains.data());
+    noise.drawBlock (2, numSamples, whites.data(), gains.data());
     return noise.beginIntegration (whites.data(), browns.data());
 }
 
@@ -32,18 +39,19 @@ void KelDarkCharacter::finish (juce::AudioBuffer<float>& buffer, const KelNoiseG
 {
     noise.endIntegration (integrator);
 
-    const auto numSamples = static_cast<size_t> (buffer.getNumSamples());
-    constexpr size_t run = 64; // saturate while the noisy samples are in cache
+    const auto numSamples = buffer.getNumSamples();
+    constexpr int run = 64; // saturate while the noisy samples are in cache
 
-    for (size_t channel = 0; channel < 2; ++channel)
+    for (int channel = 0; channel < 2; ++channel)
     {
-        auto* out = buffer.getWritePointer (static_cast<int> (channel));
-        const auto offset = channel * numSamples;
+        auto* out = buffer.getWritePointer (channel);
+        const auto offset = static_cast<size_t> (channel) * static_cast<size_t> (numSamples);
 
-        for (size_t start = 0; start < numSamples; start += run)
+        for (int start = 0; start < numSamples; start += run)
         {
             const auto count = juce::jmin (run, numSamples - start);
-            noise.mixInto (out + start, whites.data() + offset + start, browns.data() + offset + start, gains.data() + offset + start, count);
+            const auto at = offset + static_cast<size_t> (start);
+            noise.mixInto (out + start, whites.data() + at, browns.data() + at, gains.data() + at, count);
             saturator.process (out + start, count);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/KelDspSpec.h"
 #include "dsp/KelNoiseGenerator.h"
 #include "dsp/KelSaturator.h"
 
@@ -11,10 +12,13 @@
 class KelDarkCharacter
 {
 public:
-    /** Makes room for stereo blocks of up to maximumBlockSize samples to be
-        coloured while they are filtered (not real-time safe).
+    /** Makes room for stereo blocks of up to the maximum block size to be
+        coloured while they are filtered, and resets (not real-time safe).
     */
-    void prepare (int maximumBlockSize);
+    void prepare (const KelDspSpec& spec);
+
+    /** Restarts the noise's integrator; its random sequence continues. */
+    void reset() noexcept;
 
     /** Adds the noise to every channel of the block and saturates it, a few
         samples at a time while they are in cache. Real-time safe.

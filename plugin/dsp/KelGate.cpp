@@ -22,18 +22,27 @@ float finiteOr (float value, float& lastGood) noexcept
 KelGate::KelGate (KelGateMeters& published, juce::int64 driftSeed) :
     driftRandom (driftSeed), meters (published) {}
 
-void KelGate::prepare (double newSampleRate, float dissolveSeconds, int maximumBlockSize)
+void KelGate::prepare (const KelDspSpec& spec)
 {
-    dissolveSeconds = finiteOr (dissolveSeconds, lastGood.dissolve);
-
-    sampleRate = newSampleRate;
-    maxCutoff = juce::jmin (20000.0f, static_cast<float> (0.5 * sampleRate * 0.95));
-    currentDissolve = dissolveSeconds;
+    sampleRate = spec.sampleRate;
+    maxCutoff = KelGateChannel::maxCutoffFor (sampleRate);
 
     for (auto& channel : channels)
-        channel.prepare (sampleRate, dissolveSeconds, maxCutoff);
+        channel.prepare (spec);
 
-    darkCharacter.prepare (maximumBlockSize);
+    darkCharacter.prepare (spec);
+    reset();
+}
+
+void KelGate::reset() noexcept
+{
+    // NaN equals no Dissolve, so the next block retimes every follower.
+    currentDissolve = std::numeric_limits<float>::quiet_NaN();
+
+    for (auto& channel : channels)
+        channel.reset();
+
+    darkCharacter.reset();
 
     for (int side = 0; side < KelGateMeters::numSides; ++side)
     {
@@ -71,7 +80,7 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
         currentDissolve = parameters.dissolve;
 
         for (auto& channel : channels)
-            channel.setDissolve (sampleRate, parameters.dissolve);
+            channel.setDissolve (parameters.dissolve);
     }
 
     KelGateChannel::Measurement measured[KelGateMeters::numSides];

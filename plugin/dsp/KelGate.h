@@ -1,10 +1,12 @@
 #pragma once
 
 #include "dsp/KelDarkCharacter.h"
+#include "dsp/KelDspSpec.h"
 #include "dsp/KelGateChannel.h"
 #include "dsp/KelGateMeters.h"
 
 #include <array>
+#include <limits>
 
 /** The low-pass gate itself, with no knowledge of plug-in hosts: each of the
     first two channels' level opens its own filter, and the dark design adds
@@ -29,10 +31,14 @@ public:
     */
     KelGate (KelGateMeters& meters, juce::int64 driftSeed);
 
-    /** Not real-time safe. Blocks may be longer than maximumBlockSize; those
-        take a slower way to the same output.
+    /** Makes room for the stream and resets (not real-time safe). */
+    void prepare (const KelDspSpec& spec);
+
+    /** Silence, an open filter and no drift, published as such; the next
+        block's Dissolve times the follower. The drift's and the noise's
+        random sequences continue. Real-time safe.
     */
-    void prepare (double sampleRate, float dissolveSeconds, int maximumBlockSize = 0);
+    void reset() noexcept;
 
     /** Filters the buffer in place and publishes the meter values. A value
         that is not finite is replaced by the last finite one (the default
@@ -48,7 +54,8 @@ private:
 
     double sampleRate = 44100.0;
     float maxCutoff = 20000.0f;
-    float currentDissolve = -1.0f;
+    // The Dissolve the followers are timed for; NaN until a block brings one.
+    float currentDissolve = std::numeric_limits<float>::quiet_NaN();
 
     std::array<KelGateChannel, KelGateMeters::numSides> channels;
     KelDarkCharacter darkCharacter;

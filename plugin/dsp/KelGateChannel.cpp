@@ -80,15 +80,24 @@ float KelGateChannel::cutoffForLevel (float followedLevel, float frontier, float
     return minCutoff + (maxCutoffHz - minCutoff) * std::pow (x, deviance);
 }
 
-void KelGateChannel::prepare (double newSampleRate, float dissolveSeconds, float newMaxCutoff)
+float KelGateChannel::maxCutoffFor (double rate) noexcept
 {
-    sampleRate = newSampleRate;
-    maxCutoff = newMaxCutoff;
+    return juce::jmin (20000.0f, static_cast<float> (0.5 * rate * 0.95));
+}
 
+void KelGateChannel::prepare (const KelDspSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    maxCutoff = maxCutoffFor (sampleRate);
+    reset();
+}
+
+void KelGateChannel::reset() noexcept
+{
     lowPass.setCutoff (sampleRate, maxCutoff, filterQ);
     lowPass.reset();
 
-    level.reset (sampleRate, static_cast<double> (dissolveSeconds));
+    level.reset (sampleRate, 0.0);
     level.setCurrentAndTargetValue (silenceDb);
     cutoff.reset (sampleRate, cutoffGlideSeconds);
     cutoff.setCurrentAndTargetValue (maxCutoff);
@@ -96,9 +105,9 @@ void KelGateChannel::prepare (double newSampleRate, float dissolveSeconds, float
     wander.setCurrentAndTargetValue (0.0f);
 }
 
-void KelGateChannel::setDissolve (double rate, float dissolveSeconds)
+void KelGateChannel::setDissolve (float dissolveSeconds)
 {
-    level.reset (rate, static_cast<double> (dissolveSeconds));
+    level.reset (sampleRate, static_cast<double> (dissolveSeconds));
 }
 
 void KelGateChannel::follow (float measuredLevel, int numSamples)

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/KelDspSpec.h"
 #include "dsp/KelLowPass.h"
 
 /** One channel of the gate: its level follower, its cutoff glide, its drift
@@ -35,11 +36,19 @@ public:
     /** Cutoff in Hz for a followed level, threshold and curve exponent. */
     static float cutoffForLevel (float level, float frontier, float deviance, float maxCutoff);
 
-    /** Silence, an open filter at maxCutoff and no drift (not real-time safe). */
-    void prepare (double sampleRate, float dissolveSeconds, float maxCutoff);
+    /** The highest cutoff at a sample rate: 0.95 of Nyquist, at most 20 kHz. */
+    static float maxCutoffFor (double sampleRate) noexcept;
+
+    /** Takes the stream's rate and resets (not real-time safe). */
+    void prepare (const KelDspSpec& spec);
+
+    /** Silence, an open filter at the highest cutoff and no drift. The
+        follower falls at once until setDissolve() times it.
+    */
+    void reset() noexcept;
 
     /** A new release time: the follower is retimed and any fall in progress ends. */
-    void setDissolve (double sampleRate, float dissolveSeconds);
+    void setDissolve (float dissolveSeconds);
 
     /** Moves the follower over a block, then takes its new level: rises are
         immediate, a drop starts (or continues) a linear fall in dB.

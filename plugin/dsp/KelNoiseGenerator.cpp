@@ -1,13 +1,11 @@
 #include "KelNoiseGenerator.h"
 
-void KelNoiseGenerator::prepare (const juce::dsp::ProcessSpec&)
+void KelNoiseGenerator::prepare (const KelDspSpec&)
 {
-    // White and brown noise sound the same at every rate and channel count.
     reset();
 }
 
-void KelNoiseGenerator::reset()
+void KelNoiseGenerator::reset() noexcept
 {
-    // The engine is deliberately left alone: the noise continues its sequence.
     brownState = 0.0f;
 }

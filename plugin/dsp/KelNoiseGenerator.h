@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/KelDspSpec.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -84,12 +86,18 @@ public:
 
     KelNoiseGenerator() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
-    void reset();
+    /** Resets; the noise sounds the same at every rate and channel count. */
+    void prepare (const KelDspSpec& spec);
 
-    /** Adds the noise to every channel of the block, and hands each short run of noisy samples to `shape (float*, size_t)`
-        while it is still in cache, so that a following per-sample stage costs
-        no second trip over the block.
+    /** Restarts the brown integrator. The engine is deliberately left alone:
+        the noise continues its sequence.
+    */
+    void reset() noexcept;
+
+    /** Adds the noise to every channel of the block, and hands each short
+        run of noisy samples to `shape (float*, int)` while it is still in
+        cache, so that a following per-sample stage costs no second trip over
+        the block.
     */
     template <typename Shaper>
     void addNoise (const juce::dsp::AudioBlock<float>& block, Shaper&& shape) noexcept
@@ -127,7 +135,7 @@ public:
                 }
 
                 // A call inside the loop above would force its state out of registers.
-                shape (out, count);
+                shape (out, static_cast<int> (count));
             }
         }
 
@@ -142,10 +150,10 @@ public:
         exactly what addNoise() gives. Arrays hold numChannels * numSamples
         values, channel after channel.
     */
-    void drawBlock (size_t numChannels, size_t numSamples, float* whites, float* gains) noexcept
+    void drawBlock (int numChannels, int numSamples, float* whites, float* gains) noexcept
     {
         auto engineState = randomEngine.state;
-        const auto total = numChannels * numSamples;
+        const auto total = static_cast<size_t> (numChannels) * static_cast<size_t> (numSamples);
 
         // The engine runs through the channels in turn, as in addNoise().
         for (size_t start = 0; start < total; start += batchSize)
@@ -175,12 +183,13 @@ public:
     void endIntegration (const Integrator& integrator) noexcept { brownState = integrator.brown; }
 
     /** Adds drawn and integrated noise to samples. */
-    void mixInto (float* out, const float* whites, const float* browns, const float* gains, size_t count) const noexcept
+    void mixInto (float* out, const float* whites, const float* browns, const float* gains, int count) const noexcept
     {
         const auto whiteWeight = whiteAmount;
         const auto level = noiseLevel;
+        const auto size = static_cast<size_t> (juce::jmax (0, count));
 
-        for (size_t k = 0; k < count; ++k)
+        for (size_t k = 0; k < size; ++k)
         {
             const auto m = whites[k] * whiteWeight + juce::jmax (-1.0f, juce::jmin (1.0f, browns[k]));
             out[k] = out[k] + (gains[k] * m) * level;

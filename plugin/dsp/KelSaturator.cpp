@@ -149,7 +149,7 @@ void SaturatorKernels::run (Path path, float* samples, int count) noexcept
     processScalar (samples, count);
 }
 
-KelSaturator::KelSaturator()
+void KelSaturator::prepare (const KelDspSpec&)
 {
     // The spot check runs once per process, not once per instance.
     static const auto chosen = SaturatorKernels::choose();

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "dsp/KelDspSpec.h"
 #include "dsp/kernels/SaturatorKernels.h"
-
-#include <cstddef>
 
 /** Replaces samples by their hyperbolic tangent, giving exactly what the C
     library's tanhf gives for every input.
@@ -18,11 +17,17 @@
 class KelSaturator
 {
 public:
-    /** Decides once, on the calling thread, which path runs (not real-time safe). */
-    KelSaturator();
+    /** Decides which path runs; the first call in a process checks the
+        paths against tanhf (not real-time safe). Until then tanhf runs per
+        sample.
+    */
+    void prepare (const KelDspSpec& spec);
+
+    /** Nothing carries over from one block to the next: nothing to clear. */
+    void reset() noexcept {}
 
     /** tanhf on every sample, in place. Real-time safe. */
-    void process (float* samples, std::size_t count) const noexcept { SaturatorKernels::run (path, samples, static_cast<int> (count)); }
+    void process (float* samples, int count) const noexcept { SaturatorKernels::run (path, samples, count); }
 
 private:
     SaturatorKernels::Path path = SaturatorKernels::Path::scalar;
