@@ -18,7 +18,7 @@ MurelAudioProcessor::MurelAudioProcessor (juce::int64 driftSeed) :
     gate (meters, driftSeed)
 {
     const auto startup = settings.loadStartup();
-    windowWidth = startup.windowWidth;
+    setWindowWidth (startup.windowWidth);
     setDesignMode (startup.designMode);
 
     frontierValue = valueTreeState.getRawParameterValue (KelParameters::frontier.id);
@@ -84,7 +84,7 @@ void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 //==============================================================================
 juce::AudioProcessorEditor* MurelAudioProcessor::createEditor()
 {
-    return new MurelAudioProcessorEditor (*this, valueTreeState);
+    return new MurelAudioProcessorEditor (*this, *this);
 }
 
 bool MurelAudioProcessor::hasEditor() const { return true; }
@@ -92,8 +92,10 @@ bool MurelAudioProcessor::hasEditor() const { return true; }
 //==============================================================================
 void MurelAudioProcessor::setDesignMode (DesignMode newMode)
 {
-    designMode = newMode;
+    designMode.store (newMode, std::memory_order_relaxed);
     darkModeActive.store (newMode == DesignMode::Dark, std::memory_order_relaxed);
+    // Safe from any thread: an open editor hears of it on the message thread.
+    designChanges.sendChangeMessage();
 }
 
 juce::var MurelAudioProcessor::loadSetting (const juce::String& key, const juce::var& defaultValue)
@@ -109,14 +111,14 @@ void MurelAudioProcessor::saveSetting (const juce::String& key, const juce::var&
 //==============================================================================
 void MurelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    KelStateBlob::write (valueTreeState.copyState(), windowWidth, designMode, destData);
+    KelStateBlob::write (valueTreeState.copyState(), getWindowWidth(), getDesignMode(), destData);
 }
 
 void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto contents = KelStateBlob::read (data, sizeInBytes, getParameters()))
     {
-        windowWidth = contents->windowWidth;
+        setWindowWidth (contents->windowWidth);
         setDesignMode (contents->designMode);
         valueTreeState.replaceState (contents->parameters);
     }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/DesignMode.h"
+#include "common/KelEditorHost.h"
 #include "dsp/KelGate.h"
 #include "state/KelSettingsStore.h"
 
@@ -12,7 +13,8 @@
     and the three parameters, hands each block to the gate with the knobs'
     values, and leaves the state blob and the startup settings to their units.
 */
-class MurelAudioProcessor : public juce::AudioProcessor
+class MurelAudioProcessor : public juce::AudioProcessor,
+                            public KelEditorHost
 {
 public:
     MurelAudioProcessor();
@@ -51,17 +53,20 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** Reads a per-user startup preference; the default's text when it is absent. */
-    juce::var loadSetting (const juce::String& key, const juce::var& defaultValue);
-
-    /** Stores a per-user startup preference and writes the file at once if it changed. */
-    void saveSetting (const juce::String& key, const juce::var& value);
+    // What the editor sees (KelEditorHost).
+    juce::AudioProcessorValueTreeState& getParameterTree() override { return valueTreeState; }
+    const KelGateMeters& getMeters() const override { return meters; }
+    int getWindowWidth() const override { return windowWidth.load (std::memory_order_relaxed); }
+    void setWindowWidth (int newWidth) override { windowWidth.store (newWidth, std::memory_order_relaxed); }
+    DesignMode getDesignMode() const override { return designMode.load (std::memory_order_relaxed); }
 
     /** Switches the look and the sound together; the audio thread follows at
-        its next block. Message thread only.
+        its next block, an open editor at its next message.
     */
-    void setDesignMode (DesignMode newMode);
-    const DesignMode& getDesignMode() const noexcept { return designMode; }
+    void setDesignMode (DesignMode newMode) override;
+    juce::ChangeBroadcaster& getDesignChanges() override { return designChanges; }
+    juce::var loadSetting (const juce::String& key, const juce::var& defaultValue) override;
+    void saveSetting (const juce::String& key, const juce::var& value) override;
 
     /** The design the audio thread plays: dark drift, noise and saturation. */
     bool isDarkModeActive() const noexcept { return darkModeActive.load (std::memory_order_relaxed); }
@@ -69,8 +74,10 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState valueTreeState;
 
-    /** The editor's width for this instance; kept by the state blob. */
-    int windowWidth = EditorSize::defaultWidth;
+    /** The editor's width for this instance; kept by the state blob. A host may
+        restore a state on any thread, so it is an atomic.
+    */
+    std::atomic<int> windowWidth{EditorSize::defaultWidth};
 
     /** Published by the gate once per block; read by the editor's timer. */
     KelGateMeters meters;
@@ -83,9 +90,10 @@ private:
     KelGate gate;
     KelSettingsStore settings;
 
-    DesignMode designMode = DesignMode::Light;
+    std::atomic<DesignMode> designMode{DesignMode::Light};
     // The audio thread's copy of the design.
     std::atomic<bool> darkModeActive{false};
+    juce::ChangeBroadcaster designChanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessor)
 };

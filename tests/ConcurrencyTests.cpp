@@ -1,4 +1,7 @@
 #include "TestHelpers.h"
+#include "gui/MurelAudioProcessorEditor.h"
+#include "support/ComponentLookup.h"
+#include "support/MessagePump.h"
 
 #include <thread>
 
@@ -12,12 +15,12 @@ TEST (Concurrency, AudioThreadRendersWhileTheMessageThreadChangesEverything)
     MurelAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> badBlocks { 0 };
-    std::atomic<int> renderedBlocks { 0 };
+    std::atomic<bool> stop{false};
+    std::atomic<int> badBlocks{0};
+    std::atomic<int> renderedBlocks{0};
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         int block = 0;
@@ -35,8 +38,7 @@ TEST (Concurrency, AudioThreadRendersWhileTheMessageThreadChangesEverything)
 
             ++block;
             ++renderedBlocks;
-        }
-    });
+        } });
 
     juce::Random random (3);
     juce::MemoryBlock state;
@@ -64,4 +66,73 @@ TEST (Concurrency, AudioThreadRendersWhileTheMessageThreadChangesEverything)
     stop = true;
     audio.join();
     EXPECT_EQ (badBlocks.load(), 0);
+}
+
+//==============================================================================
+namespace
+{
+juce::MemoryBlock stateOf (int width, DesignMode mode)
+{
+    MurelAudioProcessor source;
+    source.windowWidth = width;
+    source.setDesignMode (mode);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    return state;
+}
+} // namespace
+
+// Some hosts restore a project on a loader thread while the editor is open.
+// Under ThreadSanitizer this shows that the width and design the two threads
+// share cross safely; everywhere it shows that the editor follows the design
+// a restore brought, on its own thread.
+TEST (Concurrency, StatesRestoredOnAnotherThreadWhileTheOpenEditorResizesAndSwitchesDesign)
+{
+    MurelAudioProcessor processor;
+    std::unique_ptr<MurelAudioProcessorEditor> editor (dynamic_cast<MurelAudioProcessorEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    auto& designButton = TestSupport::buttonNamed (*editor, "DesignModeButton");
+
+    const juce::MemoryBlock states[] = {stateOf (250, DesignMode::Dark), stateOf (400, DesignMode::Light)};
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> restores{0};
+    std::thread loader ([&]
+                        {
+        while (! stop.load())
+        {
+            const auto& state = states[restores.load() % 2];
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            ++restores;
+        } });
+
+    // Meanwhile the user resizes the window and flips the design.
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto width = 150 + (i * 37) % 450;
+        editor->setSize (width, 3 * width);
+
+        if (i % 3 == 0)
+            editor->buttonClicked (&designButton);
+
+        TestSupport::pump (1);
+    }
+
+    while (restores.load() < 50)
+        TestSupport::pump (1);
+
+    stop = true;
+    loader.join();
+
+    // One last restore from the loader's kind of thread: the editor shows its design once messages run.
+    std::thread ([&]
+                 { processor.setStateInformation (states[0].getData(), static_cast<int> (states[0].getSize())); })
+        .join();
+    TestSupport::pump();
+
+    EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
+    EXPECT_EQ (processor.windowWidth.load(), 250);
+    EXPECT_EQ (editor->getShownDesign(), DesignMode::Dark);
+    EXPECT_EQ (dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel()).getDesignMode(), DesignMode::Dark);
+    EXPECT_TRUE (processor.isDarkModeActive());
 }

@@ -304,6 +304,36 @@ TEST_F (EditorAccessTest, AWindowTallerThanTheScreenOpensAtTheLargestWidthThatFi
     }
 }
 
+TEST_F (EditorAccessTest, AWindowHoldingMoreThanTheEditorLeavesRoomForItOnTheScreen)
+{
+    SKIP_WITHOUT_WINDOWS();
+
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (primary, nullptr);
+
+    if (primary->userArea.getHeight() >= 3 * 600 + 100)
+        GTEST_SKIP() << "the screen holds the widest window (scripts/with-display.sh's is 1024 px high)";
+
+    // As the Standalone shows it: the editor over a bar of its own.
+    constexpr int bar = 100;
+    openAt (600);
+    juce::Component window;
+    window.setSize (editor->getWidth(), editor->getHeight() + bar);
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pump();
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    EXPECT_LE (editor->getHeight() + bar, display->userArea.getHeight());
+    EXPECT_EQ (editor->getHeight(), 3 * editor->getWidth());
+    EXPECT_EQ (processor.windowWidth, 600);
+
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
+}
+
 //==============================================================================
 TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMarkersScale)
 {

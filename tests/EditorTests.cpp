@@ -262,7 +262,9 @@ TEST_F (EditorTest, MotorPageLaysOutMetersAndKnobsAndTheMarkerFollowsTheThreshol
 
     for (const auto mode : {DesignMode::Light, DesignMode::Dark})
     {
+        // The open editor follows a design set on the processor at its next message.
         setDark (processor, mode == DesignMode::Dark);
+        TestSupport::pump();
 
         for (const auto row : {Row{-60.0f, 299}, Row{-27.0f, 199}, Row{0.0f, 117}, Row{6.0f, 99}})
         {
@@ -554,7 +556,8 @@ protected:
 
 TEST_F (SettingsPageTest, LaysOutOnTheReferenceGrid)
 {
-    KelSettingsPanel page (processor, processor.getDesignMode());
+    const auto shownDesign = processor.getDesignMode();
+    KelSettingsPanel page (processor, shownDesign);
     const auto parts = partsOf (page);
 
     page.setSize (300, 900);
@@ -601,7 +604,8 @@ TEST_F (SettingsPageTest, ShowsTheStoredPreferences)
             writeSettings (row.width, row.design);
 
         MurelAudioProcessor fresh;
-        KelSettingsPanel page (fresh, fresh.getDesignMode());
+        const auto shownDesign = fresh.getDesignMode();
+        KelSettingsPanel page (fresh, shownDesign);
         const auto parts = partsOf (page);
         const auto label = ::testing::Message() << (row.width != nullptr ? row.width : "none") << " " << (row.design != nullptr ? row.design : "none");
 
@@ -611,7 +615,8 @@ TEST_F (SettingsPageTest, ShowsTheStoredPreferences)
 
     // The default width sits at the middle of the track.
     settingsFolder().deleteRecursively();
-    KelSettingsPanel page (processor, processor.getDesignMode());
+    const auto shownDesign = processor.getDesignMode();
+    KelSettingsPanel page (processor, shownDesign);
     EXPECT_NEAR (partsOf (page).windowSize.valueToProportionOfLength (200.0), 0.5, 1.0e-9);
 }
 

@@ -30,9 +30,9 @@ constexpr Coord stripAbove{4}, stripTaller{12};
 } // namespace Grid
 } // namespace
 
-KelMotorPanel::KelMotorPanel (MurelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts, const DesignMode& mode) :
-    audioProcessor (p),
-    valueTreeState (vts),
+KelMotorPanel::KelMotorPanel (KelEditorHost& host, const DesignMode& mode) :
+    meters (host.getMeters()),
+    valueTreeState (host.getParameterTree()),
     designMode (mode)
 {
     leftMeter = std::make_unique<KelVerticalMeter> (designMode);
@@ -110,7 +110,6 @@ void KelMotorPanel::resized()
 
 void KelMotorPanel::timerCallback()
 {
-    const auto& meters = audioProcessor.meters;
     leftMeter->level = meters.level[0].load();
     rightMeter->level = meters.level[1].load();
     leftMeter->cutoffFrequency = meters.cutoff[0].load();

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "MurelAudioProcessor.h"
+#include "common/KelEditorHost.h"
 #include "gui/KelSlider.h"
 #include "gui/KelThresholdHandle.h"
 #include "gui/KelValueReadout.h"
@@ -23,7 +23,7 @@ class KelMotorPanel : public juce::Component,
                       public juce::Slider::Listener
 {
 public:
-    KelMotorPanel (MurelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts, const DesignMode& mode);
+    KelMotorPanel (KelEditorHost& host, const DesignMode& mode);
     ~KelMotorPanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -66,7 +66,7 @@ private:
     /** Beside both meters at the marker's height, clear of the pointer on the marker. */
     juce::Rectangle<int> getMarkerReadoutArea() const;
 
-    MurelAudioProcessor& audioProcessor;
+    const KelGateMeters& meters;
     juce::AudioProcessorValueTreeState& valueTreeState;
     const DesignMode& designMode;
 

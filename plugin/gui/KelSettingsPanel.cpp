@@ -5,6 +5,7 @@
 #include "gui/KelColours.h"
 #include "gui/KelLayout.h"
 #include "state/KelNumberText.h"
+#include "state/KelSettingsStore.h"
 
 namespace
 {
@@ -33,8 +34,8 @@ constexpr float versionTextHeight = 12.0f;
 } // namespace Grid
 } // namespace
 
-KelSettingsPanel::KelSettingsPanel (MurelAudioProcessor& p, const DesignMode& mode) :
-    audioProcessor (p),
+KelSettingsPanel::KelSettingsPanel (KelEditorHost& editorHost, const DesignMode& mode) :
+    host (editorHost),
     designMode (mode)
 {
     lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhiteback_svg, static_cast<size_t> (BinaryData::murelbgwhiteback_svgSize));
@@ -46,7 +47,7 @@ KelSettingsPanel::KelSettingsPanel (MurelAudioProcessor& p, const DesignMode& mo
     // ln (0.5) / ln (50 / 450): puts the default width of 200 at the middle of the track.
     windowSizeSlider.setSkewFactor (0.3154648767857287, false);
     // The file may hold anything; the slider gets a width it can show.
-    const auto storedWidth = KelNumberText::toDouble (audioProcessor.loadSetting (KelSettingsStore::windowSizeKey, EditorSize::defaultWidth).toString());
+    const auto storedWidth = KelNumberText::toDouble (host.loadSetting (KelSettingsStore::windowSizeKey, EditorSize::defaultWidth).toString());
     windowSizeSlider.setValue (juce::jlimit (static_cast<double> (EditorSize::minWidth), static_cast<double> (EditorSize::maxWidth), storedWidth),
                                juce::sendNotificationAsync);
     addAndMakeVisible (windowSizeSlider);
@@ -57,7 +58,7 @@ KelSettingsPanel::KelSettingsPanel (MurelAudioProcessor& p, const DesignMode& mo
     designModeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     designModeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     designModeSlider.setRange (0.0, 1.0, 1.0);
-    const auto storedDesign = Utils::designModeFromText (audioProcessor.loadSetting (KelSettingsStore::designModeKey, Utils::lightDesignText).toString());
+    const auto storedDesign = Utils::designModeFromText (host.loadSetting (KelSettingsStore::designModeKey, Utils::lightDesignText).toString());
     designModeSlider.setValue (storedDesign == DesignMode::Dark ? 1.0 : 0.0, juce::sendNotificationAsync);
     addAndMakeVisible (designModeSlider);
     designModeSlider.textFromValueFunction = [] (double value)
@@ -124,8 +125,8 @@ void KelSettingsPanel::buttonClicked (juce::Button* button)
     if (button == &saveButton)
     {
         const auto design = Compat::approximatelyEqual (designModeSlider.getValue(), 0.0) ? DesignMode::Light : DesignMode::Dark;
-        audioProcessor.saveSetting (KelSettingsStore::windowSizeKey, juce::roundToInt (windowSizeSlider.getValue()));
-        audioProcessor.saveSetting (KelSettingsStore::designModeKey, Utils::designModeToText (design));
+        host.saveSetting (KelSettingsStore::windowSizeKey, juce::roundToInt (windowSizeSlider.getValue()));
+        host.saveSetting (KelSettingsStore::designModeKey, Utils::designModeToText (design));
     }
     else if (button == &resetButton)
     {

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "MurelAudioProcessor.h"
+#include "common/KelEditorHost.h"
 #include "gui/KelButtonKeys.h"
 #include "gui/KelFocusRing.h"
 #include "gui/KelSlider.h"
@@ -17,7 +17,7 @@ class KelSettingsPanel : public juce::Component,
                          public juce::Button::Listener
 {
 public:
-    KelSettingsPanel (MurelAudioProcessor& p, const DesignMode& mode);
+    KelSettingsPanel (KelEditorHost& host, const DesignMode& mode);
     ~KelSettingsPanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -36,7 +36,7 @@ private:
 
     void setUpTextButton (TextButton& button, const juce::String& text, const juce::String& title, const juce::String& description);
 
-    MurelAudioProcessor& audioProcessor;
+    KelEditorHost& host;
     const DesignMode& designMode;
 
     std::unique_ptr<juce::Drawable> darkBackground;

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "gui/KelColours.h"
+#include "common/EditorSize.h"
 #include "gui/KelLayout.h"
 
 namespace
@@ -27,20 +28,19 @@ std::unique_ptr<juce::Drawable> loadDrawable (const char* data, int size)
 }
 } // namespace
 
-MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
-                                                      juce::AudioProcessorValueTreeState& vts) :
+MurelAudioProcessorEditor::MurelAudioProcessorEditor (juce::AudioProcessor& p, KelEditorHost& editorHost) :
     juce::AudioProcessorEditor (p),
-    audioProcessor (p),
-    designMode (p.getDesignMode())
+    host (editorHost),
+    designMode (editorHost.getDesignMode())
 {
     // Installed before any child exists, so every child draws through it from the start.
     setLookAndFeel (&lookAndFeel);
     lookAndFeel.setDesignMode (designMode);
 
     // The pages stay ours: the tabbed component only refers to them.
-    motorPanel = std::make_unique<KelMotorPanel> (p, vts, designMode);
+    motorPanel = std::make_unique<KelMotorPanel> (host, designMode);
     tabs.addTab ("Motor Control", juce::Colours::transparentBlack, motorPanel.get(), false);
-    settingsPanel = std::make_unique<KelSettingsPanel> (p, designMode);
+    settingsPanel = std::make_unique<KelSettingsPanel> (host, designMode);
     tabs.addTab ("Settings Control", juce::Colours::transparentBlack, settingsPanel.get(), false);
     // No visible tabs: the settings button switches pages.
     tabs.setTabBarDepth (0);
@@ -72,7 +72,7 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
 
     // A stored width may be anything a project or settings file says: bring it
     // within the limits before any arithmetic on it.
-    const auto width = juce::jlimit (EditorSize::minWidth, EditorSize::maxWidth, audioProcessor.windowWidth);
+    const auto width = juce::jlimit (EditorSize::minWidth, EditorSize::maxWidth, host.getWindowWidth());
     setSize (width, EditorSize::heightPerWidth * width);
     setResizable (true, true);
     // The processor keeps the stored width until the first real resize, because
@@ -107,11 +107,13 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (MurelAudioProcessor& p,
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
 
     updateDesignMode();
+    host.getDesignChanges().addChangeListener (this);
     isInitialised = true;
 }
 
 MurelAudioProcessorEditor::~MurelAudioProcessorEditor()
 {
+    host.getDesignChanges().removeChangeListener (this);
     tooltipWindow.reset();
     setLookAndFeel (nullptr);
     designModeButton->removeListener (this);
@@ -140,8 +142,12 @@ void MurelAudioProcessorEditor::resized()
 
     tabs.setBounds (page);
 
-    if (w > 0 && isInitialised)
-        audioProcessor.windowWidth = w;
+    // Only a change of size is the user's: laying out again for a new design
+    // must not overwrite a width that a restored state has just brought.
+    if (w > 0 && isInitialised && w != laidOutWidth)
+        host.setWindowWidth (w);
+
+    laidOutWidth = w;
 }
 
 void MurelAudioProcessorEditor::parentHierarchyChanged()
@@ -216,7 +222,12 @@ void MurelAudioProcessorEditor::fitWithinDisplay()
 
     // A wide stored width makes a window taller than the screen, with the knobs
     // out of reach: show the largest width that fits, never below the minimum.
-    const auto largest = juce::jlimit (EditorSize::minWidth, EditorSize::maxWidth, display->userArea.getHeight() / EditorSize::heightPerWidth);
+    // What a window holds around the editor (the Standalone's bar) needs room too.
+    const auto* window = getTopLevelComponent();
+    const auto around = window != nullptr && window != this ? juce::jmax (0, window->getHeight() - getHeight()) : 0;
+    const auto largest = juce::jlimit (EditorSize::minWidth,
+                                       EditorSize::maxWidth,
+                                       (display->userArea.getHeight() - around) / EditorSize::heightPerWidth);
 
     // The new limits also shrink the window. That is not the user's resize:
     // the stored width stays, for when a larger screen shows it.
@@ -234,11 +245,8 @@ void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)
         const auto newMode = designMode == DesignMode::Light ? DesignMode::Dark : DesignMode::Light;
 
         // The sound follows the look.
-        audioProcessor.setDesignMode (newMode);
-        lookAndFeel.setDesignMode (newMode);
-
-        settingsPanel->updateDesignMode();
-        updateDesignMode();
+        host.setDesignMode (newMode);
+        showDesign (newMode);
     }
     else if (button == settingsButton.get())
     {
@@ -257,6 +265,22 @@ void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)
         settingsButton->setImages (newIndex == 1 ? closeImage.get() : menuImage.get());
         updateButtonTexts();
     }
+}
+
+void MurelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Read now, on the message thread: the latest design wins, however many
+    // changes were folded into this one message.
+    if (const auto latest = host.getDesignMode(); latest != designMode)
+        showDesign (latest);
+}
+
+void MurelAudioProcessorEditor::showDesign (DesignMode newMode)
+{
+    designMode = newMode;
+    lookAndFeel.setDesignMode (newMode);
+    settingsPanel->updateDesignMode();
+    updateDesignMode();
 }
 
 void MurelAudioProcessorEditor::updateDesignMode()

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "MurelAudioProcessor.h"
+#include "common/KelEditorHost.h"
 #include "gui/KelButtonKeys.h"
 #include "gui/KelFocusRing.h"
 #include "gui/KelLookAndFeel.h"
@@ -15,13 +15,15 @@
 /** The plug-in window: a 1 : 3 strip holding the motor page and the settings
     page (one shown at a time) with the logo, the design toggle and the page
     toggle floating over them. The width and design live in the processor so
-    that they survive closing the window.
+    that they survive closing the window; the editor sees the processor only
+    through KelEditorHost.
 */
 class MurelAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                  public juce::Button::Listener
+                                  public juce::Button::Listener,
+                                  private juce::ChangeListener
 {
 public:
-    MurelAudioProcessorEditor (MurelAudioProcessor& p, juce::AudioProcessorValueTreeState& vts);
+    MurelAudioProcessorEditor (juce::AudioProcessor& p, KelEditorHost& host);
     ~MurelAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -36,7 +38,16 @@ public:
     /** Brings the buttons' images and the layout into line with the current design. */
     void updateDesignMode();
 
+    /** The design this editor shows. */
+    DesignMode getShownDesign() const noexcept { return designMode; }
+
 private:
+    /** The host's design changed (a button, a restored state, any thread). */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Shows `newMode` everywhere: look and feel, pages, buttons. */
+    void showDesign (DesignMode newMode);
+
     /** The names that tooltips and assistive technology give the two buttons
         that change with the design and the page.
     */
@@ -59,11 +70,14 @@ private:
 
     using IconButton = KelFocusRing<juce::DrawableButton>;
 
-    MurelAudioProcessor& audioProcessor;
+    KelEditorHost& host;
     // Declared before every component so that it outlives all of them.
     KelLookAndFeel lookAndFeel;
-    const DesignMode& designMode;
+    // The design on screen: the pages read it as they paint, on the message
+    // thread, while a host may change the processor's from another thread.
+    DesignMode designMode;
     bool isInitialised = false;
+    int laidOutWidth = 0;
 
     std::unique_ptr<juce::Drawable> logoImage;
     std::unique_ptr<juce::DrawableButton> logoButton;

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     if (shownBefore.insert (shown).second)
     {
         MurelAudioProcessor processor;
-        KelSettingsPanel page (processor, processor.getDesignMode());
+        const auto shownDesign = processor.getDesignMode();
+        KelSettingsPanel page (processor, shownDesign);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
 
         for (auto* child : page.getChildren())

@@ -64,7 +64,7 @@ juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool se
     processor.meters.level[1] = -20.0f;
     processor.meters.cutoff[1] = 600.0f;
 
-    MurelAudioProcessorEditor editor (processor, processor.valueTreeState);
+    MurelAudioProcessorEditor editor (processor, processor);
     auto* motorPage = findMotorPage (editor);
 
     if (motorPage != nullptr)
