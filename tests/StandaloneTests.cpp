@@ -411,20 +411,9 @@ void collectLabelTexts (juce::Component& parent, juce::StringArray& texts)
     }
 }
 
-std::vector<KelWrappedText*> wrappedTexts (juce::Component& parent)
-{
-    std::vector<KelWrappedText*> texts;
-
-    for (auto* child : parent.getChildren())
-        if (auto* text = dynamic_cast<KelWrappedText*> (child))
-            texts.push_back (text);
-
-    return texts;
-}
-
 KelWrappedText* visibleTextStarting (juce::Component& parent, const juce::String& start)
 {
-    for (auto* text : wrappedTexts (parent))
+    for (auto* text : TestSupport::childrenOfType<KelWrappedText> (parent))
         if (text->isVisible() && text->getText().startsWith (start))
             return text;
 

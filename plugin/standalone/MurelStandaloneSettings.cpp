@@ -103,16 +103,14 @@ std::optional<bool> readFlag (const juce::String& text)
 
 juce::PropertiesFile::Options MurelStandaloneSettings::options()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Murel";
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
+    // The plug-in's own settings file's name, suffix and format, in the folder
+    // the framework's standalone wrapper always used, so existing files are found.
+    auto options = KelSettingsStore::options();
 #if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
 #else
     options.folderName = "";
 #endif
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
 }
 
