@@ -807,6 +807,44 @@ TEST_F (EditorAccessTest, KeyboardFocusShowsARingAndTheKnobsValueOnlyWhenTheKeyb
     }
 }
 
+TEST_F (EditorAccessTest, TabWalksOnToTheWindowsOtherControlsAndBackToTheFirstKnob)
+{
+    SKIP_WITHOUT_WINDOWS();
+
+    // As the Standalone holds it: the editor and a control of the window's own.
+    openAt (200);
+    juce::Component window;
+    juce::TextButton mute ("Mute input");
+    window.setSize (editor->getWidth(), editor->getHeight() + 40);
+    window.addAndMakeVisible (*editor);
+    window.addAndMakeVisible (mute);
+    mute.setBounds (0, editor->getHeight(), editor->getWidth(), 40);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pump();
+
+    auto& design = dynamic_cast<KelFocusRing<juce::DrawableButton>&> (buttonNamed (*editor, "DesignModeButton"));
+    const auto tab = [this] (bool forward)
+    {
+        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, forward ? juce::ModifierKeys() : juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0));
+        pump (10);
+    };
+
+    knobs[2]->grabKeyboardFocus();
+    tab (true);
+    EXPECT_TRUE (mute.hasKeyboardFocus (false)) << "from the last knob to the window's own control";
+    tab (true);
+    EXPECT_TRUE (design.hasKeyboardFocus (false)) << "and round to the editor's first control, not to the editor itself";
+    EXPECT_TRUE (design.isShowingFocusRing());
+    tab (false);
+    EXPECT_TRUE (mute.hasKeyboardFocus (false)) << "Shift+Tab goes back the same way";
+    tab (false);
+    EXPECT_TRUE (knobs[2]->hasKeyboardFocus (false));
+
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
+}
+
 TEST_F (EditorAccessTest, ATooltipWiderThanTheWindowIsBrokenIntoLinesInsideIt)
 {
     KelLookAndFeel lookAndFeel;

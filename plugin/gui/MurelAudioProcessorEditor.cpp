@@ -99,10 +99,9 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (juce::AudioProcessor& p, K
     settingsButton->setExplicitFocusOrder (3);
     tabs.setExplicitFocusOrder (4);
 
-    // The window itself holds the focus until Tab hands it to the first
-    // control; Tab then walks round the controls without leaving the window.
+    // The editor itself holds the focus until Tab hands it to the first
+    // control; Tab then walks on to whatever else the window holds.
     setWantsKeyboardFocus (true);
-    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
 
@@ -170,9 +169,15 @@ void MurelAudioProcessorEditor::takeFocusWhenShown()
         grabKeyboardFocus();
 }
 
-void MurelAudioProcessorEditor::focusGained (juce::Component::FocusChangeType)
+void MurelAudioProcessorEditor::focusGained (juce::Component::FocusChangeType cause)
 {
     updateWantsFocus();
+
+    // Tab coming round from the window's other controls: the editor is no
+    // stop of its own, its first control is.
+    if (cause == juce::Component::focusChangedByTabKey)
+        if (const auto controls = createKeyboardFocusTraverser()->getAllComponents (this); ! controls.empty())
+            KelKeyboardFocus::moveTo (*controls.front());
 }
 
 void MurelAudioProcessorEditor::focusLost (juce::Component::FocusChangeType)
