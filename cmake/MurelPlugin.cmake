@@ -41,6 +41,7 @@ target_sources (Murel
         ${murel_plugin_dir}/dsp/KelLowPass.cpp
         ${murel_plugin_dir}/dsp/KelNoiseGenerator.cpp
         ${murel_plugin_dir}/dsp/KelSaturator.cpp
+        ${murel_plugin_dir}/dsp/kernels/SaturatorKernels.cpp
         # Parameters, the state blob and the startup settings.
         ${murel_plugin_dir}/state/KelNumberText.cpp
         ${murel_plugin_dir}/state/KelParameters.cpp
@@ -72,15 +73,15 @@ endif()
 # eight- and sixteen-lane copies of the saturator are built for AVX2 and
 # AVX-512 and chosen at run time when the processor has them.
 if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturator.cpp ${murel_plugin_dir}/dsp/KelLowPass.cpp
+    set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorKernels.cpp ${murel_plugin_dir}/dsp/KelLowPass.cpp
                                  ${murel_plugin_dir}/dsp/KelGate.cpp ${murel_plugin_dir}/dsp/KelDarkCharacter.cpp
                                  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 
     if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT APPLE)
-        target_sources (Murel PRIVATE ${murel_plugin_dir}/dsp/KelSaturatorEightWide.cpp ${murel_plugin_dir}/dsp/KelSaturatorSixteenWide.cpp)
-        set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturatorEightWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
-        set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturatorSixteenWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f;-ffp-contract=off")
-        set_source_files_properties (${murel_plugin_dir}/dsp/KelSaturator.cpp PROPERTIES COMPILE_DEFINITIONS MUREL_SATURATOR_WIDE=1)
+        target_sources (Murel PRIVATE ${murel_plugin_dir}/dsp/kernels/SaturatorEightWide.cpp ${murel_plugin_dir}/dsp/kernels/SaturatorSixteenWide.cpp)
+        set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorEightWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
+        set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorSixteenWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f;-ffp-contract=off")
+        set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorKernels.cpp PROPERTIES COMPILE_DEFINITIONS MUREL_SATURATOR_WIDE=1)
     endif()
 endif()
 

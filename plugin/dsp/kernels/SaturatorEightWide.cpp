@@ -2,7 +2,7 @@
 // enabled, so it includes no code that could be shared with other files: a
 // shared inline function built here could replace the baseline copy elsewhere.
 
-#include "KelSaturatorWide.h"
+#include "SaturatorWide.h"
 
 #include <cstddef>
 
@@ -10,7 +10,7 @@
     #if defined(__clang__)
         #pragma STDC FP_CONTRACT OFF
     #endif
-    #include "KelSaturatorLanes.h"
+    #include "SaturatorLanes.h"
 
 void kelSaturatorProcessEightWide (float* samples, std::size_t count, float (*scalar) (float)) noexcept
 {
