@@ -65,8 +65,9 @@ private:
 
 bool hasFlag (const std::vector<char*>& arguments, const char* flag)
 {
-    return std::any_of (arguments.begin(), arguments.end(), [flag] (const char* a)
-                        { return std::strncmp (a, flag, std::strlen (flag)) == 0; });
+    return std::any_of (arguments.begin(),
+                        arguments.end(),
+                        [flag] (const char* a) { return std::strncmp (a, flag, std::strlen (flag)) == 0; });
 }
 
 void printSummary (const CollectingReporter& reporter)
@@ -134,7 +135,8 @@ int main (int argc, char** argv)
         if (! hasFlag (arguments, "--benchmark_enable_random_interleaving"))
             arguments.push_back (interleave.data());
 
-        if (! hasFlag (arguments, "--benchmark_display_aggregates_only") && ! hasFlag (arguments, "--benchmark_report_aggregates_only"))
+        if (! hasFlag (arguments, "--benchmark_display_aggregates_only")
+            && ! hasFlag (arguments, "--benchmark_report_aggregates_only"))
             arguments.push_back (aggregatesOnly.data());
     }
 

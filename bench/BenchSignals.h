@@ -15,8 +15,7 @@ class Feed
 {
 public:
     /** Feeds the gate signal, or another buffer of at least two channels that outlives the feed. */
-    explicit Feed (const juce::AudioBuffer<float>& sourceToUse = gateSignal()) :
-        source (sourceToUse) {}
+    explicit Feed (const juce::AudioBuffer<float>& sourceToUse = gateSignal()) : source (sourceToUse) {}
 
     /** Overwrites every channel of `destination` (at most two) with the next block. */
     void next (juce::AudioBuffer<float>& destination);

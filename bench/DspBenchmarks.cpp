@@ -70,7 +70,11 @@ void stereoKernel (benchmark::State& state)
     for (auto _ : state)
     {
         feed.next (buffer);
-        KelLowPass::processPair (filters[0], buffer.getWritePointer (0), filters[1], buffer.getWritePointer (1), numSamples);
+        KelLowPass::processPair (filters[0],
+                                 buffer.getWritePointer (0),
+                                 filters[1],
+                                 buffer.getWritePointer (1),
+                                 numSamples);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }

@@ -34,7 +34,8 @@ struct OpenEditor
         processor.windowWidth = width;
         editor.reset (processor.createEditor());
         editor->setSize (width, 3 * width);
-        image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        image =
+            juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
 
         juce::Array<KelMotorPanel*> panels;
         findAll (*editor, panels);
@@ -148,8 +149,10 @@ void BenchRegistry::registerPaintBenchmarks()
     {
         for (const int width : editorWidths)
         {
-            const auto name = std::string ("paint/") + c.name + "/" + std::to_string (width) + "x" + std::to_string (3 * width);
-            benchmark::RegisterBenchmark (name.c_str(), [c, width] (benchmark::State& state)
+            const auto name =
+                std::string ("paint/") + c.name + "/" + std::to_string (width) + "x" + std::to_string (3 * width);
+            benchmark::RegisterBenchmark (name.c_str(),
+                                          [c, width] (benchmark::State& state)
                                           { paint (state, c.what, width, c.design); })
                 ->Unit (benchmark::kMillisecond);
         }

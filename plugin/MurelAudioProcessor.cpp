@@ -7,15 +7,13 @@
 #include <cmath>
 
 // A fresh random drift for every instance, as a host expects.
-MurelAudioProcessor::MurelAudioProcessor() :
-    MurelAudioProcessor (juce::Random().nextInt64()) {}
+MurelAudioProcessor::MurelAudioProcessor() : MurelAudioProcessor (juce::Random().nextInt64()) {}
 
 MurelAudioProcessor::MurelAudioProcessor (juce::int64 driftSeed) :
     juce::AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    valueTreeState (*this, nullptr, KelParameters::treeType, KelParameters::createLayout()),
-    gate (meters, driftSeed)
+    valueTreeState (*this, nullptr, KelParameters::treeType, KelParameters::createLayout()), gate (meters, driftSeed)
 {
     const auto startup = settings.loadStartup();
     setWindowWidth (startup.windowWidth);
@@ -82,10 +80,7 @@ void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* MurelAudioProcessor::createEditor()
-{
-    return new MurelAudioProcessorEditor (*this, *this);
-}
+juce::AudioProcessorEditor* MurelAudioProcessor::createEditor() { return new MurelAudioProcessorEditor (*this, *this); }
 
 bool MurelAudioProcessor::hasEditor() const { return true; }
 
@@ -103,10 +98,7 @@ juce::var MurelAudioProcessor::loadSetting (const juce::String& key, const juce:
     return settings.load (key, defaultValue);
 }
 
-void MurelAudioProcessor::saveSetting (const juce::String& key, const juce::var& value)
-{
-    settings.save (key, value);
-}
+void MurelAudioProcessor::saveSetting (const juce::String& key, const juce::var& value) { settings.save (key, value); }
 
 //==============================================================================
 void MurelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -125,7 +117,4 @@ void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 }
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new MurelAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new MurelAudioProcessor(); }

@@ -13,8 +13,7 @@
     and the three parameters, hands each block to the gate with the knobs'
     values, and leaves the state blob and the startup settings to their units.
 */
-class MurelAudioProcessor : public juce::AudioProcessor,
-                            public KelEditorHost
+class MurelAudioProcessor : public juce::AudioProcessor, public KelEditorHost
 {
 public:
     MurelAudioProcessor();

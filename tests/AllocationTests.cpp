@@ -12,7 +12,7 @@
 namespace
 {
 thread_local bool watching = false;
-std::atomic<int> allocations { 0 };
+std::atomic<int> allocations{0};
 
 void* allocate (std::size_t size)
 {
@@ -27,7 +27,11 @@ void* allocate (std::size_t size)
 
 struct ScopedAllocationWatch
 {
-    ScopedAllocationWatch() { allocations = 0; watching = true; }
+    ScopedAllocationWatch()
+    {
+        allocations = 0;
+        watching = true;
+    }
     ~ScopedAllocationWatch() { watching = false; }
 };
 } // namespace
@@ -59,15 +63,18 @@ void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p)
 
 TEST (AudioThread, ProcessBlockAllocatesNothingInEitherDesign)
 {
-    for (const bool dark : { false, true })
+    for (const bool dark : {false, true})
     {
-        for (const int blockSize : { 1, 32, 512, 4096 })
+        for (const int blockSize : {1, 32, 512, 4096})
         {
             MurelAudioProcessor processor;
             TestHelpers::setDark (processor, dark);
             processor.prepareToPlay (48000.0, blockSize);
 
-            auto loud = TestHelpers::makeBuffer (2, blockSize, [] (int c, int i) { return 0.8f * std::sin (0.01f * (float) (i + c)); });
+            auto loud =
+                TestHelpers::makeBuffer (2,
+                                         blockSize,
+                                         [] (int c, int i) { return 0.8f * std::sin (0.01f * (float) (i + c)); });
             auto quiet = TestHelpers::constant (2, blockSize, 0.0f);
             auto mono = TestHelpers::constant (1, blockSize, 0.1f);
             juce::MidiBuffer midi;
@@ -93,7 +100,9 @@ TEST (AudioThread, TheStandalonesDeviceCallbackAllocatesNothingMutedOrNot)
 {
     const auto settings = juce::File ("~/allocation-standalone/Murel.settings");
     MurelStandaloneHolder holder (std::make_unique<MurelAudioProcessor>(), settings);
-    holder.getDeviceManager().addAudioDeviceType (std::make_unique<TestSupport::FakeAudioDeviceType> (juce::StringArray { "Built-in" }, juce::StringArray { "Built-in" }));
+    holder.getDeviceManager().addAudioDeviceType (
+        std::make_unique<TestSupport::FakeAudioDeviceType> (juce::StringArray{"Built-in"},
+                                                            juce::StringArray{"Built-in"}));
     holder.start();
 
     auto* device = dynamic_cast<TestSupport::FakeAudioDevice*> (holder.getDeviceManager().getCurrentAudioDevice());
@@ -103,7 +112,7 @@ TEST (AudioThread, TheStandalonesDeviceCallbackAllocatesNothingMutedOrNot)
     const auto input = TestHelpers::constant (2, blockSize, 0.5f);
     juce::AudioBuffer<float> output (2, blockSize);
 
-    for (const bool muted : { true, false })
+    for (const bool muted : {true, false})
     {
         holder.setInputMutedByUser (muted);
         {

@@ -14,21 +14,21 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 
 const FaultyInput faultyInputs[] = {
-    { "NaN burst", [] (int, int i) { return i % 7 == 0 ? nan : 0.5f; } },
-    { "+inf", [] (int, int i) { return i == 3 ? inf : 0.1f; } },
-    { "-inf on one channel", [] (int c, int i) { return c == 1 && i == 100 ? -inf : 0.1f; } },
-    { "all NaN", [] (int, int) { return nan; } },
-    { "denormals", [] (int, int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e-40f; } },
-    { "full-scale square", [] (int, int i) { return (i / 24) % 2 == 0 ? 1.0f : -1.0f; } },
-    { "DC at full scale", [] (int, int) { return 1.0f; } },
-    { "far above full scale", [] (int, int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e6f; } },
-    { "largest float", [] (int, int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max(); } },
+    {"NaN burst", [] (int, int i) { return i % 7 == 0 ? nan : 0.5f; }},
+    {"+inf", [] (int, int i) { return i == 3 ? inf : 0.1f; }},
+    {"-inf on one channel", [] (int c, int i) { return c == 1 && i == 100 ? -inf : 0.1f; }},
+    {"all NaN", [] (int, int) { return nan; }},
+    {"denormals", [] (int, int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e-40f; }},
+    {"full-scale square", [] (int, int i) { return (i / 24) % 2 == 0 ? 1.0f : -1.0f; }},
+    {"DC at full scale", [] (int, int) { return 1.0f; }},
+    {"far above full scale", [] (int, int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e6f; }},
+    {"largest float", [] (int, int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max(); }},
 };
 } // namespace
 
 TEST (BadAudio, FaultyBlocksLeaveNoTraceInLaterOutput)
 {
-    for (const bool dark : { false, true })
+    for (const bool dark : {false, true})
     {
         for (const auto& input : faultyInputs)
         {
@@ -51,7 +51,10 @@ TEST (BadAudio, FaultyBlocksLeaveNoTraceInLaterOutput)
             float lastPeak = 0.0f;
             for (int block = 0; block < 40; ++block)
             {
-                auto buffer = makeBuffer (2, 512, [block] (int, int i) { return 0.5f * std::sin (0.03f * (float) (i + 512 * block)); });
+                auto buffer =
+                    makeBuffer (2,
+                                512,
+                                [block] (int, int i) { return 0.5f * std::sin (0.03f * (float) (i + 512 * block)); });
                 process (processor, buffer);
                 ASSERT_TRUE (allFinite (buffer)) << "block " << block;
                 lastPeak = peak (buffer);
@@ -65,10 +68,10 @@ TEST (BadAudio, FaultyBlocksLeaveNoTraceInLaterOutput)
             EXPECT_GT (lastPeak, 0.2f) << "the gate still passes a steady tone";
             EXPECT_LT (lastPeak, 1.0f);
 
-            for (const auto value : { processor.meters.level[0].load(), processor.meters.level[1].load() })
+            for (const auto value : {processor.meters.level[0].load(), processor.meters.level[1].load()})
                 EXPECT_TRUE (std::isfinite (value) && value >= -60.0f);
 
-            for (const auto value : { processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load() })
+            for (const auto value : {processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load()})
                 EXPECT_TRUE (value >= 20.0f && value <= 20000.0f) << value;
         }
     }
@@ -77,7 +80,8 @@ TEST (BadAudio, FaultyBlocksLeaveNoTraceInLaterOutput)
 TEST (BadAudio, SoakWithRandomAutomationDesignTogglesAndBlockSizesStaysBounded)
 {
     // An hour of audio by default; MUREL_SOAK_SECONDS shortens it for slow builds.
-    const auto soakSeconds = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("MUREL_SOAK_SECONDS", "3600").getIntValue());
+    const auto soakSeconds =
+        juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("MUREL_SOAK_SECONDS", "3600").getIntValue());
     const auto sampleRate = 48000.0;
     const auto totalSamples = static_cast<juce::int64> (soakSeconds * sampleRate);
 
@@ -109,10 +113,10 @@ TEST (BadAudio, SoakWithRandomAutomationDesignTogglesAndBlockSizesStaysBounded)
             for (int i = 0; i < size; ++i)
             {
                 phase += 0.02f;
-                data[i] = kind == 0 ? 0.0f
-                        : kind == 1 ? random.nextFloat() * 2.0f - 1.0f
-                        : kind == 2 ? std::sin (phase)
-                                    : ((i / 40) % 2 == 0 ? 1.0f : -1.0f);
+                data[i] = kind == 0   ? 0.0f
+                          : kind == 1 ? random.nextFloat() * 2.0f - 1.0f
+                          : kind == 2 ? std::sin (phase)
+                                      : ((i / 40) % 2 == 0 ? 1.0f : -1.0f);
             }
         }
 
@@ -124,12 +128,13 @@ TEST (BadAudio, SoakWithRandomAutomationDesignTogglesAndBlockSizesStaysBounded)
         {
             const auto* data = buffer.getReadPointer (c);
             for (int i = 0; i < size; ++i)
-                ASSERT_TRUE (std::isfinite (data[i]) && std::abs (data[i]) <= bound) << "block " << blocks << " sample " << i << " = " << data[i];
+                ASSERT_TRUE (std::isfinite (data[i]) && std::abs (data[i]) <= bound)
+                    << "block " << blocks << " sample " << i << " = " << data[i];
         }
 
-        for (const auto value : { processor.meters.level[0].load(), processor.meters.level[1].load() })
+        for (const auto value : {processor.meters.level[0].load(), processor.meters.level[1].load()})
             ASSERT_TRUE (value >= -60.0f && value <= 0.01f) << value;
-        for (const auto value : { processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load() })
+        for (const auto value : {processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load()})
             ASSERT_TRUE (value >= 20.0f && value <= 20000.0f) << value;
 
         done += size;

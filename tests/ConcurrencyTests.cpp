@@ -19,26 +19,28 @@ TEST (Concurrency, AudioThreadRendersWhileTheMessageThreadChangesEverything)
     std::atomic<int> badBlocks{0};
     std::atomic<int> renderedBlocks{0};
 
-    std::thread audio ([&]
-                       {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        int block = 0;
-
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, (block / 20) % 2 == 0 ? 0.7f * std::sin (0.05f * (float) i) : 0.0f);
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            int block = 0;
 
-            processor.processBlock (buffer, midi);
+            while (! stop.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (c, i, (block / 20) % 2 == 0 ? 0.7f * std::sin (0.05f * (float) i) : 0.0f);
 
-            if (! allFinite (buffer) || peak (buffer) > 4.0f)
-                ++badBlocks;
+                processor.processBlock (buffer, midi);
 
-            ++block;
-            ++renderedBlocks;
-        } });
+                if (! allFinite (buffer) || peak (buffer) > 4.0f)
+                    ++badBlocks;
+
+                ++block;
+                ++renderedBlocks;
+            }
+        });
 
     juce::Random random (3);
     juce::MemoryBlock state;
@@ -89,7 +91,8 @@ juce::MemoryBlock stateOf (int width, DesignMode mode)
 TEST (Concurrency, StatesRestoredOnAnotherThreadWhileTheOpenEditorResizesAndSwitchesDesign)
 {
     MurelAudioProcessor processor;
-    std::unique_ptr<MurelAudioProcessorEditor> editor (dynamic_cast<MurelAudioProcessorEditor*> (processor.createEditor()));
+    std::unique_ptr<MurelAudioProcessorEditor> editor (
+        dynamic_cast<MurelAudioProcessorEditor*> (processor.createEditor()));
     ASSERT_NE (editor, nullptr);
     auto& designButton = TestSupport::buttonNamed (*editor, "DesignModeButton");
 
@@ -97,14 +100,16 @@ TEST (Concurrency, StatesRestoredOnAnotherThreadWhileTheOpenEditorResizesAndSwit
 
     std::atomic<bool> stop{false};
     std::atomic<int> restores{0};
-    std::thread loader ([&]
-                        {
-        while (! stop.load())
+    std::thread loader (
+        [&]
         {
-            const auto& state = states[restores.load() % 2];
-            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-            ++restores;
-        } });
+            while (! stop.load())
+            {
+                const auto& state = states[restores.load() % 2];
+                processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                ++restores;
+            }
+        });
 
     // Meanwhile the user resizes the window and flips the design.
     for (int i = 0; i < 200; ++i)
@@ -125,8 +130,7 @@ TEST (Concurrency, StatesRestoredOnAnotherThreadWhileTheOpenEditorResizesAndSwit
     loader.join();
 
     // One last restore from the loader's kind of thread: the editor shows its design once messages run.
-    std::thread ([&]
-                 { processor.setStateInformation (states[0].getData(), static_cast<int> (states[0].getSize())); })
+    std::thread ([&] { processor.setStateInformation (states[0].getData(), static_cast<int> (states[0].getSize())); })
         .join();
     TestSupport::pump();
 

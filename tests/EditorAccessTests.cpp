@@ -24,12 +24,12 @@ using PointerEvents::leftButton;
 /** Counts what a host sees of one parameter: gestures and value changes. */
 struct HostView : public juce::AudioProcessorListener
 {
-    explicit HostView (int index) :
-        parameterIndex (index)
-    {
-    }
+    explicit HostView (int index) : parameterIndex (index) {}
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changes += index == parameterIndex ? 1 : 0; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        changes += index == parameterIndex ? 1 : 0;
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
@@ -39,7 +39,10 @@ struct HostView : public juce::AudioProcessorListener
         EXPECT_EQ (begins, ends + 1) << "gestures nest";
     }
 
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends += index == parameterIndex ? 1 : 0; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        ends += index == parameterIndex ? 1 : 0;
+    }
 
     int parameterIndex;
     int begins = 0, ends = 0, changes = 0;
@@ -57,8 +60,8 @@ bool canOpenWindows()
            && juce::SystemStats::getEnvironmentVariable ("MUREL_WINDOW_MANAGER", {}).isNotEmpty();
 }
 
-#define SKIP_WITHOUT_WINDOWS() \
-    if (! canOpenWindows())    \
+#define SKIP_WITHOUT_WINDOWS()                                                                                         \
+    if (! canOpenWindows())                                                                                            \
     GTEST_SKIP() << "needs a display with a window manager (scripts/with-display.sh, which sets MUREL_WINDOW_MANAGER)"
 
 /** An editor on the desktop, as a host shows it: assistive technology and
@@ -123,10 +126,7 @@ protected:
         motorPage->mouseEnter (PointerEvents::at (c, centre, centre));
     }
 
-    void leave (juce::Component& c)
-    {
-        motorPage->mouseExit (PointerEvents::at (c, {-5.0f, -5.0f}, {-5.0f, -5.0f}));
-    }
+    void leave (juce::Component& c) { motorPage->mouseExit (PointerEvents::at (c, {-5.0f, -5.0f}, {-5.0f, -5.0f})); }
 
     /** The top of the marker as drawn: the first ink pixel down its column between the meters. */
     int drawnMarkerTop()
@@ -232,7 +232,8 @@ TEST_F (EditorAccessTest, ReadoutStaysInsideTheWindowBesideWhatThePointerIsOnAnd
                 ASSERT_TRUE (text.isNotEmpty()) << label;
 
                 EXPECT_TRUE (page.contains (shown)) << label << " " << text << " at " << shown.toString();
-                EXPECT_FALSE (shown.intersects (target->getBounds())) << label << " " << text << " covers the pointer's control";
+                EXPECT_FALSE (shown.intersects (target->getBounds()))
+                    << label << " " << text << " covers the pointer's control";
                 EXPECT_GE (static_cast<float> (shown.getWidth()),
                            Compat::stringWidth (KelValueReadout::fontFor (motorPage->getWidth()), text))
                     << label << " " << text << " is cut";
@@ -356,10 +357,12 @@ TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMark
         auto& handle = motorPage->getThresholdHandle();
         const auto top = drawnMarkerTop();
         ASSERT_GE (top, 0);
-        const auto label = ::testing::Message() << row.width << " wide, " << row.pixels << " px" << (row.fine ? " fine" : "");
+        const auto label = ::testing::Message()
+                           << row.width << " wide, " << row.pixels << " px" << (row.fine ? " fine" : "");
 
         // The strip takes the pointer where the marker lies.
-        const auto grab = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f, static_cast<float> (top - handle.getY()) + 0.5f);
+        const auto grab = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f,
+                                              static_cast<float> (top - handle.getY()) + 0.5f);
         ASSERT_TRUE (handle.getLocalBounds().contains (grab.toInt())) << label;
         EXPECT_EQ (motorPage->getComponentAt (handle.getBounds().getCentre()), &handle) << label;
 
@@ -368,15 +371,20 @@ TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMark
 
         // In steps, as a real drag arrives.
         for (int step = 1; step <= 5; ++step)
-            handle.mouseDrag (PointerEvents::at (handle, grab.translated (0.0f, static_cast<float> (row.pixels * step) / 5.0f), grab, mods));
+            handle.mouseDrag (PointerEvents::at (handle,
+                                                 grab.translated (0.0f, static_cast<float> (row.pixels * step) / 5.0f),
+                                                 grab,
+                                                 mods));
 
         const auto value = knobs[0]->getValue();
-        EXPECT_EQ (readoutText(), knobs[0]->getTextFromValue (value)) << label << ": the readout shows the value while dragging";
+        EXPECT_EQ (readoutText(), knobs[0]->getTextFromValue (value))
+            << label << ": the readout shows the value while dragging";
         EXPECT_FALSE (readoutBounds().intersects (handle.getBounds())) << label;
         EXPECT_EQ (host.begins, 1) << label;
         EXPECT_EQ (host.ends, 0) << label;
 
-        handle.mouseUp (PointerEvents::at (handle, grab.translated (0.0f, static_cast<float> (row.pixels)), grab, mods));
+        handle.mouseUp (
+            PointerEvents::at (handle, grab.translated (0.0f, static_cast<float> (row.pixels)), grab, mods));
         EXPECT_EQ (host.begins, 1) << label;
         EXPECT_EQ (host.ends, 1) << label;
         EXPECT_GT (host.changes, 0) << label;
@@ -385,7 +393,8 @@ TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMark
         const auto pixelsPerDb = (motorPage->getHeight() / 3.0) / 66.0;
         const auto expected = -(row.fine ? 0.1 : 1.0) * row.pixels / pixelsPerDb;
         EXPECT_NEAR (value, expected, 0.051) << label;
-        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("frontier")->load(), static_cast<float> (value)) << label;
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("frontier")->load(), static_cast<float> (value))
+            << label;
 
         // The marker has followed the pointer on its own drawing scale.
         const auto moved = row.fine ? juce::roundToInt (row.pixels / 10.0) : row.pixels;
@@ -424,7 +433,10 @@ TEST_F (EditorAccessTest, PressingOrReleasingTheModifierMidDragMovesTheMarkerOnF
         handle.mouseDown (PointerEvents::at (handle, grab, grab, first));
         handle.mouseDrag (PointerEvents::at (handle, grab.translated (0.0f, 60.0f), grab, first));
         const auto pulled = knobs[0]->getValue();
-        EXPECT_NEAR (pulled, -60.0 * dbPerPixel * (KelSlider::isFineModifier (first) ? KelSlider::fineRatio : 1.0), 0.051) << label;
+        EXPECT_NEAR (pulled,
+                     -60.0 * dbPerPixel * (KelSlider::isFineModifier (first) ? KelSlider::fineRatio : 1.0),
+                     0.051)
+            << label;
 
         // The modifier changes, then changes back, one pixel further down each time.
         auto previous = pulled;
@@ -460,7 +472,8 @@ TEST_F (EditorAccessTest, DoubleClickOnTheMarkerReturnsTheDefaultAndDraggingStop
     EXPECT_EQ (host.ends, 1);
 
     // Far beyond either end of the scale: the threshold stays within its range.
-    for (const auto& [pixels, limit] : {std::pair<float, double> (-5000.0f, 6.0), std::pair<float, double> (5000.0f, -60.0)})
+    for (const auto& [pixels, limit] :
+         {std::pair<float, double> (-5000.0f, 6.0), std::pair<float, double> (5000.0f, -60.0)})
     {
         handle.mouseDown (PointerEvents::at (handle, centre, centre));
         handle.mouseDrag (PointerEvents::at (handle, centre.translated (0.0f, pixels), centre));
@@ -470,8 +483,12 @@ TEST_F (EditorAccessTest, DoubleClickOnTheMarkerReturnsTheDefaultAndDraggingStop
 
     // A right click is no drag.
     const auto before = host.begins;
-    handle.mouseDown (PointerEvents::at (handle, centre, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
-    handle.mouseDrag (PointerEvents::at (handle, centre.translated (0.0f, 30.0f), centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    handle.mouseDown (
+        PointerEvents::at (handle, centre, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    handle.mouseDrag (PointerEvents::at (handle,
+                                         centre.translated (0.0f, 30.0f),
+                                         centre,
+                                         juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
     EXPECT_EQ (host.begins, before);
     EXPECT_DOUBLE_EQ (knobs[0]->getValue(), -60.0);
 
@@ -490,7 +507,9 @@ TEST_F (EditorAccessTest, DraggingAKnobWithAModifierTurnsItTenTimesMoreFinely)
     };
 
     // Many small steps must add up although each is below the 0.1 interval.
-    for (const auto row : {Row{juce::ModifierKeys::shiftModifier, 1}, Row{juce::ModifierKeys::shiftModifier, 30}, Row{juce::ModifierKeys::commandModifier, 30}})
+    for (const auto row : {Row{juce::ModifierKeys::shiftModifier, 1},
+                           Row{juce::ModifierKeys::shiftModifier, 30},
+                           Row{juce::ModifierKeys::commandModifier, 30}})
     {
         setParameter (processor, "frontier", 0.0f);
         HostView host (0);
@@ -500,20 +519,26 @@ TEST_F (EditorAccessTest, DraggingAKnobWithAModifierTurnsItTenTimesMoreFinely)
         const auto centre = knob.getLocalBounds().toFloat().getCentre();
         const auto radius = static_cast<float> (knob.getWidth()) * 0.4f;
         const auto at = [&] (double angle)
-        { return centre + juce::Point<float> (radius * static_cast<float> (std::sin (angle)), -radius * static_cast<float> (std::cos (angle))); };
+        {
+            return centre
+                   + juce::Point<float> (radius * static_cast<float> (std::sin (angle)),
+                                         -radius * static_cast<float> (std::cos (angle)));
+        };
         const auto mods = leftButton.withFlags (row.modifier);
 
         // A quarter turn clockwise from the top.
         knob.mouseDown (PointerEvents::at (knob, at (0.0), at (0.0), mods));
 
         for (int step = 1; step <= row.steps; ++step)
-            knob.mouseDrag (PointerEvents::at (knob, at (juce::MathConstants<double>::halfPi * step / row.steps), at (0.0), mods));
+            knob.mouseDrag (
+                PointerEvents::at (knob, at (juce::MathConstants<double>::halfPi * step / row.steps), at (0.0), mods));
 
         knob.mouseUp (PointerEvents::at (knob, at (juce::MathConstants<double>::halfPi), at (0.0), mods));
 
         // The knob's full travel is 1.6 pi for 66 dB: a quarter turn is 20.6 dB, finely 2.06.
         const auto params = knob.getRotaryParameters();
-        const auto coarse = 66.0 * juce::MathConstants<double>::halfPi / (params.endAngleRadians - params.startAngleRadians);
+        const auto coarse =
+            66.0 * juce::MathConstants<double>::halfPi / (params.endAngleRadians - params.startAngleRadians);
         EXPECT_NEAR (knob.getValue(), coarse / 10.0, 0.051) << row.steps << " steps";
         EXPECT_EQ (host.begins, 1);
         EXPECT_EQ (host.ends, 1);
@@ -674,7 +699,13 @@ TEST_F (EditorAccessTest, FocusGoesDownThePageAndKeysLandOnTheParameters)
     pump();
     const auto sliders = childrenOfType<juce::Slider> (*settingsPage);
     ASSERT_EQ (sliders.size(), 2u);
-    const std::vector<juce::Component*> settingsOrder = {&design, &settings, sliders[0], sliders[1], &buttonCaptioned (*settingsPage, "RESET"), &buttonCaptioned (*settingsPage, "SAVE"), &buttonNamed (*settingsPage, "TarvoButton")};
+    const std::vector<juce::Component*> settingsOrder = {&design,
+                                                         &settings,
+                                                         sliders[0],
+                                                         sliders[1],
+                                                         &buttonCaptioned (*settingsPage, "RESET"),
+                                                         &buttonCaptioned (*settingsPage, "SAVE"),
+                                                         &buttonNamed (*settingsPage, "TarvoButton")};
     EXPECT_EQ (focusOrder(), settingsOrder);
 
     EXPECT_TRUE (sliders[0]->keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
@@ -748,8 +779,7 @@ TEST_F (EditorAccessTest, KeyboardFocusShowsARingAndTheKnobsValueOnlyWhenTheKeyb
         openAt (200, mode, true);
         const auto label = ::testing::Message() << (mode == DesignMode::Dark ? "Dark" : "Light");
         auto& design = buttonNamed (*editor, "DesignModeButton");
-        const auto editorImage = [this]
-        { return editor->createComponentSnapshot (editor->getLocalBounds()); };
+        const auto editorImage = [this] { return editor->createComponentSnapshot (editor->getLocalBounds()); };
         const auto atRest = editorImage();
         const auto changedWithin = [&atRest] (const juce::Image& image, juce::Rectangle<int> area)
         {
@@ -783,7 +813,8 @@ TEST_F (EditorAccessTest, KeyboardFocusShowsARingAndTheKnobsValueOnlyWhenTheKeyb
         // Tab to the next knob: its ring and its value, which follows the keys.
         press (juce::KeyPress (juce::KeyPress::tabKey));
         ASSERT_TRUE (knobs[1]->hasKeyboardFocus (false)) << label;
-        EXPECT_GT (changedWithin (editorImage(), knobs[1]->getBounds().translated (0, motorPage->getY())).first, 0) << label;
+        EXPECT_GT (changedWithin (editorImage(), knobs[1]->getBounds().translated (0, motorPage->getY())).first, 0)
+            << label;
         EXPECT_EQ (readoutText(), knobs[1]->getTextFromValue (knobs[1]->getValue())) << label;
         press (juce::KeyPress (juce::KeyPress::upKey));
         EXPECT_EQ (readoutText(), knobs[1]->getTextFromValue (knobs[1]->getValue())) << label;
@@ -826,7 +857,10 @@ TEST_F (EditorAccessTest, TabWalksOnToTheWindowsOtherControlsAndBackToTheFirstKn
     auto& design = dynamic_cast<KelFocusRing<juce::DrawableButton>&> (buttonNamed (*editor, "DesignModeButton"));
     const auto tab = [this] (bool forward)
     {
-        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, forward ? juce::ModifierKeys() : juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0));
+        editor->getPeer()->handleKeyPress (
+            juce::KeyPress (juce::KeyPress::tabKey,
+                            forward ? juce::ModifierKeys() : juce::ModifierKeys (juce::ModifierKeys::shiftModifier),
+                            0));
         pump (10);
     };
 
@@ -834,7 +868,8 @@ TEST_F (EditorAccessTest, TabWalksOnToTheWindowsOtherControlsAndBackToTheFirstKn
     tab (true);
     EXPECT_TRUE (mute.hasKeyboardFocus (false)) << "from the last knob to the window's own control";
     tab (true);
-    EXPECT_TRUE (design.hasKeyboardFocus (false)) << "and round to the editor's first control, not to the editor itself";
+    EXPECT_TRUE (design.hasKeyboardFocus (false))
+        << "and round to the editor's first control, not to the editor itself";
     EXPECT_TRUE (design.isShowingFocusRing());
     tab (false);
     EXPECT_TRUE (mute.hasKeyboardFocus (false)) << "Shift+Tab goes back the same way";
@@ -854,11 +889,13 @@ TEST_F (EditorAccessTest, ATooltipWiderThanTheWindowIsBrokenIntoLinesInsideIt)
     {
         lookAndFeel.setDesignMode (mode);
 
-        for (const juce::String tip : {"Settings", "Returns both settings to their defaults; nothing is stored until Save"})
+        for (const juce::String tip :
+             {"Settings", "Returns both settings to their defaults; nothing is stored until Save"})
         {
             const auto label = ::testing::Message() << tip;
 
-            for (const auto pointerAt : {juce::Point<int> (10, 10), juce::Point<int> (140, 440), juce::Point<int> (75, 225)})
+            for (const auto pointerAt :
+                 {juce::Point<int> (10, 10), juce::Point<int> (140, 440), juce::Point<int> (75, 225)})
             {
                 const auto bounds = lookAndFeel.getTooltipBounds (tip, pointerAt, window);
                 ASSERT_TRUE (window.contains (bounds)) << label << " at " << bounds.toString();
@@ -876,16 +913,22 @@ TEST_F (EditorAccessTest, ATooltipWiderThanTheWindowIsBrokenIntoLinesInsideIt)
                 for (int y = 0; y < image.getHeight(); ++y)
                     for (int x = 0; x < image.getWidth(); ++x)
                         if (image.getPixelAt (x, y) != fill)
-                            lettering = lettering.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : lettering.getUnion ({x, y, 1, 1});
+                            lettering = lettering.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                                            : lettering.getUnion ({x, y, 1, 1});
 
                 ASSERT_FALSE (lettering.isEmpty()) << label;
-                EXPECT_TRUE (image.getBounds().reduced (1).contains (lettering)) << label << ": lettering " << lettering.toString();
+                EXPECT_TRUE (image.getBounds().reduced (1).contains (lettering))
+                    << label << ": lettering " << lettering.toString();
                 EXPECT_GE (lettering.getHeight(), 8) << label << ": text of a readable size";
             }
         }
     }
 
     // The long tip needs more than one line in so narrow a window.
-    EXPECT_GT (lookAndFeel.getTooltipBounds ("Returns both settings to their defaults; nothing is stored until Save", {10, 10}, window).getHeight(),
+    EXPECT_GT (lookAndFeel
+                   .getTooltipBounds ("Returns both settings to their defaults; nothing is stored until Save",
+                                      {10, 10},
+                                      window)
+                   .getHeight(),
                lookAndFeel.getTooltipBounds ("Settings", {10, 10}, window).getHeight());
 }

@@ -86,8 +86,8 @@ TEST (VerticalMeter, BarAndOverlayHeightsFollowLevelAndCutoff)
 
             const auto image = meter.createComponentSnapshot (meter.getLocalBounds());
             const auto measured = measure (image, colours);
-            const auto label = ::testing::Message() << "level " << row.level << " cutoff " << row.cutoff
-                                                    << " height " << row.height << " dark " << (mode == DesignMode::Dark);
+            const auto label = ::testing::Message() << "level " << row.level << " cutoff " << row.cutoff << " height "
+                                                    << row.height << " dark " << (mode == DesignMode::Dark);
 
             EXPECT_EQ (measured.overlay, row.expectedOverlay) << label;
             EXPECT_EQ (measured.bar, row.expectedBarOnly) << label;

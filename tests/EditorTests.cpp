@@ -33,8 +33,7 @@ void click (juce::Button& button)
 struct EditorView
 {
     explicit EditorView (MurelAudioProcessorEditor& e) :
-        editor (e),
-        tabs (*childrenOfType<juce::TabbedComponent> (e).at (0)),
+        editor (e), tabs (*childrenOfType<juce::TabbedComponent> (e).at (0)),
         logo (buttonNamed<juce::DrawableButton> (e, "TarvoButton")),
         design (buttonNamed<juce::DrawableButton> (e, "DesignModeButton")),
         settings (buttonNamed<juce::DrawableButton> (e, "SettingsButton")),
@@ -197,7 +196,13 @@ TEST_F (EditorTest, StoredWidthsOutsideTheLimitsAreClampedButKeptUntilAResize)
         int shown;
     };
 
-    for (const auto row : {Row{100, 150}, Row{0, 150}, Row{900, 600}, Row{1000000000, 600}, Row{-1000000000, 150}, Row{std::numeric_limits<int>::max(), 600}, Row{std::numeric_limits<int>::min(), 150}})
+    for (const auto row : {Row{100, 150},
+                           Row{0, 150},
+                           Row{900, 600},
+                           Row{1000000000, 600},
+                           Row{-1000000000, 150},
+                           Row{std::numeric_limits<int>::max(), 600},
+                           Row{std::numeric_limits<int>::min(), 150}})
     {
         openAt (row.stored, DesignMode::Light);
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.shown, 3 * row.shown)) << row.stored;
@@ -279,8 +284,12 @@ TEST_F (EditorTest, MotorPageLaysOutMetersAndKnobsAndTheMarkerFollowsTheThreshol
                 EXPECT_EQ (image.getPixelAt (pixel.x, pixel.y), foreground (mode)) << label;
 
             // Two pixels square, nothing of it around.
-            for (const auto& pixel : {juce::Point<int> (97, row.markerTop - 1), juce::Point<int> (97, row.markerTop + 2), juce::Point<int> (96, row.markerTop), juce::Point<int> (99, row.markerTop)})
-                EXPECT_EQ (image.getPixelAt (pixel.x, pixel.y), mode == DesignMode::Light ? lightFill : darkFill) << label;
+            for (const auto& pixel : {juce::Point<int> (97, row.markerTop - 1),
+                                      juce::Point<int> (97, row.markerTop + 2),
+                                      juce::Point<int> (96, row.markerTop),
+                                      juce::Point<int> (99, row.markerTop)})
+                EXPECT_EQ (image.getPixelAt (pixel.x, pixel.y), mode == DesignMode::Light ? lightFill : darkFill)
+                    << label;
         }
     }
 }
@@ -318,11 +327,15 @@ TEST_F (EditorTest, DesignButtonSwitchesLookAndSoundAndBackAgain)
         EXPECT_EQ (processor.getDesignMode(), mode);
         EXPECT_EQ (processor.isDarkModeActive(), dark);
         EXPECT_EQ (lookAndFeel.getDesignMode(), mode);
-        EXPECT_EQ (view->design.getBounds(), dark ? juce::Rectangle<int> (270, 70, 60, 60) : juce::Rectangle<int> (290, 90, 20, 20));
+        EXPECT_EQ (view->design.getBounds(),
+                   dark ? juce::Rectangle<int> (270, 70, 60, 60) : juce::Rectangle<int> (290, 90, 20, 20));
         EXPECT_TRUE (shows (view->design, *designIconFor (mode)));
         EXPECT_FALSE (shows (view->design, *designIconFor (dark ? DesignMode::Light : DesignMode::Dark)));
-        EXPECT_TRUE (shows (view->logo, *icon (BinaryData::murelicotarvo_svg, BinaryData::murelicotarvo_svgSize, foreground (mode))));
-        EXPECT_TRUE (shows (view->settings, *icon (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize, foreground (mode))));
+        EXPECT_TRUE (
+            shows (view->logo,
+                   *icon (BinaryData::murelicotarvo_svg, BinaryData::murelicotarvo_svgSize, foreground (mode))));
+        EXPECT_TRUE (shows (view->settings,
+                            *icon (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize, foreground (mode))));
         EXPECT_EQ (view->snapshot().getPixelAt (10, 300), dark ? darkFill : lightFill);
     };
 
@@ -402,7 +415,8 @@ TEST_F (EditorTest, ReopeningRestoresWidthAndDesignOnTheMotorPage)
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 300, 900));
     EXPECT_EQ (view->tabs.getCurrentTabIndex(), 0);
     EXPECT_EQ (dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel()).getDesignMode(), DesignMode::Dark);
-    EXPECT_TRUE (shows (view->settings, *icon (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize, juce::Colours::white)));
+    EXPECT_TRUE (shows (view->settings,
+                        *icon (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize, juce::Colours::white)));
     EXPECT_TRUE (shows (view->design, *designIconFor (DesignMode::Dark)));
 }
 
@@ -463,18 +477,21 @@ TEST_F (EditorTest, OpeningAndClosingWhileTheAudioThreadRunsIsSafe)
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
 
-    std::thread audio ([&]
-                       {
-                           auto buffer = makeBuffer (2, 256, [] (int, int i) { return 0.5f * std::sin (0.05f * static_cast<float> (i)); });
-                           const auto input = buffer;
-                           juce::MidiBuffer midi;
+    std::thread audio (
+        [&]
+        {
+            auto buffer =
+                makeBuffer (2, 256, [] (int, int i) { return 0.5f * std::sin (0.05f * static_cast<float> (i)); });
+            const auto input = buffer;
+            juce::MidiBuffer midi;
 
-                           while (! stop.load())
-                           {
-                               buffer.makeCopyOf (input, true);
-                               processor.processBlock (buffer, midi);
-                               ++blocks;
-                           } });
+            while (! stop.load())
+            {
+                buffer.makeCopyOf (input, true);
+                processor.processBlock (buffer, midi);
+                ++blocks;
+            }
+        });
 
     for (int round = 0; round < 6; ++round)
     {
@@ -538,7 +555,8 @@ protected:
         settingsFolder().createDirectory();
         ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                                      "  <VALUE name=\"windowSizeGlobal\" val=\""
-                                                     + width + "\"/>\n  <VALUE name=\"designModeGlobal\" val=\"" + design + "\"/>\n</PROPERTIES>\n"));
+                                                     + width + "\"/>\n  <VALUE name=\"designModeGlobal\" val=\""
+                                                     + design + "\"/>\n</PROPERTIES>\n"));
     }
 
     static std::map<juce::String, juce::String> storedValues()
@@ -607,7 +625,8 @@ TEST_F (SettingsPageTest, ShowsTheStoredPreferences)
         const auto shownDesign = fresh.getDesignMode();
         KelSettingsPanel page (fresh, shownDesign);
         const auto parts = partsOf (page);
-        const auto label = ::testing::Message() << (row.width != nullptr ? row.width : "none") << " " << (row.design != nullptr ? row.design : "none");
+        const auto label = ::testing::Message() << (row.width != nullptr ? row.width : "none") << " "
+                                                << (row.design != nullptr ? row.design : "none");
 
         EXPECT_DOUBLE_EQ (parts.windowSize.getValue(), row.expectedWidth) << label;
         EXPECT_DOUBLE_EQ (parts.design.getValue(), row.expectedDesign) << label;
@@ -677,7 +696,8 @@ TEST_F (SettingsPageTest, FollowsTheDesignAndShowsTheVersion)
     EXPECT_TRUE (lines[1].endsWith (")")) << lines[1];
 
     // Each line must fit the label unwrapped, or the two lines become three and get clipped.
-    const auto textWidth = static_cast<float> (parts.version.getBorderSize().subtractedFrom (parts.version.getLocalBounds()).getWidth());
+    const auto textWidth =
+        static_cast<float> (parts.version.getBorderSize().subtractedFrom (parts.version.getLocalBounds()).getWidth());
     for (const auto& line : lines)
         EXPECT_LE (Compat::stringWidth (parts.version.getFont(), line), textWidth) << line;
     EXPECT_TRUE (juce::String (MUREL_MAKER_URL).startsWith ("https://"));

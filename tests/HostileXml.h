@@ -30,7 +30,8 @@ inline std::string repeated (const std::string& text, int times)
     "murelparameters" with a "designMode" attribute, or "PROPERTIES" with VALUE
     children.
 */
-inline std::vector<Document> documents (const std::string& rootStart, const std::string& rootEnd, const std::string& content)
+inline std::vector<Document>
+    documents (const std::string& rootStart, const std::string& rootEnd, const std::string& content)
 {
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     const auto wrap = [&] (const std::string& prolog, const std::string& inside)
@@ -62,20 +63,24 @@ inline std::vector<Document> documents (const std::string& rootStart, const std:
         {"malformed UTF-8 inside", wrap ("", "\xe2\x82 text")},
         {"overlong UTF-8", wrap ("", "\xc0\xbc")},
         {"UTF-8 encoded surrogate", wrap ("", "\xed\xa0\x80")},
-        {"encoding declared as Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + rootStart + content + "\xe9" + rootEnd},
+        {"encoding declared as Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + rootStart + content + "\xe9" + rootEnd},
         {"processing instruction in an element", wrap ("", "<?pi?>text")},
         {"processing instruction before the root", wrap ("<?pi?>", "")},
         {"huge attribute value", wrap ("", "<a x=\"" + std::string (2 << 20, 'x') + "\"/>")},
         {"a hundred thousand siblings", wrap ("", repeated ("<a/>", 100000))},
-        {"a hundred thousand attributes", wrap (
-                                              "",
-                                              "<a" + []
-                                                  {
-              std::string attributes;
-              for (int i = 0; i < 100000; ++i)
-                  attributes += " a" + std::to_string (i) + "=\"\"";
-              return attributes; }()
-                                                  + "/>")},
+        {"a hundred thousand attributes",
+         wrap (
+             "",
+             "<a" +
+                 []
+                 {
+                     std::string attributes;
+                     for (int i = 0; i < 100000; ++i)
+                         attributes += " a" + std::to_string (i) + "=\"\"";
+                     return attributes;
+                 }()
+                 + "/>")},
         {"text after the root", wrap ("", "") + "<second/>"},
         {"NUL inside", wrap ("", std::string ("\0", 1))},
     };

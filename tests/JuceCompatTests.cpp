@@ -29,7 +29,8 @@ TEST (FrameworkDifferences, MalformedUtf8InAStateBlobIsRejectedWithoutHarm)
 {
     // A lead byte followed by ASCII inside an attribute, and one at the very end
     // of the text: JUCE 8's own check passes both.
-    for (const auto& text : {std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><murelparameters designMode=\"Dark\xc3\" windowWidth=\"300\"/>"),
+    for (const auto& text : {std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><murelparameters "
+                                          "designMode=\"Dark\xc3\" windowWidth=\"300\"/>"),
                              std::string ("<murelparameters designMode=\"Dark\" windowWidth=\"300\"/>\xe2")})
     {
         MurelAudioProcessor processor;
@@ -52,10 +53,11 @@ TEST (FrameworkDifferences, FreshStateIsTheSameBytesOnEitherFramework)
     ASSERT_GT (block.getSize(), 9u);
 
     const auto text = std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
-    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-                     "<murelparameters windowWidth=\"200\" designMode=\"Light\">"
-                     "<PARAM id=\"deviance\" value=\"1.0\"/>"
-                     "<PARAM id=\"dissolve\" value=\"0.5\"/>"
-                     "<PARAM id=\"frontier\" value=\"0.0\"/>"
-                     "</murelparameters>");
+    EXPECT_EQ (text,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+               "<murelparameters windowWidth=\"200\" designMode=\"Light\">"
+               "<PARAM id=\"deviance\" value=\"1.0\"/>"
+               "<PARAM id=\"dissolve\" value=\"0.5\"/>"
+               "<PARAM id=\"frontier\" value=\"0.0\"/>"
+               "</murelparameters>");
 }

@@ -21,10 +21,7 @@ juce::Image blankImage (int width, int height)
     return juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 }
 
-juce::uint32 argbAt (const juce::Image& image, int x, int y)
-{
-    return image.getPixelAt (x, y).getARGB();
-}
+juce::uint32 argbAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
 
 /** Bounds of the pixels a predicate accepts, empty if none. */
 juce::Rectangle<int> boundsOf (const juce::Image& image, const std::function<bool (int, int)>& accept)
@@ -47,15 +44,18 @@ juce::Rectangle<int> boundsOf (const juce::Image& image, const std::function<boo
 /** Ink of text drawn on a transparent image: pixels at least half covered. */
 juce::Rectangle<int> inkBounds (const juce::Image& image)
 {
-    return boundsOf (image, [&] (int x, int y)
-                     { return image.getPixelAt (x, y).getAlpha() >= 128; });
+    return boundsOf (image, [&] (int x, int y) { return image.getPixelAt (x, y).getAlpha() >= 128; });
 }
 
 juce::Image renderButton (KelLookAndFeel& lookAndFeel, juce::TextButton& button, bool highlighted, bool down)
 {
     auto image = blankImage (button.getWidth(), button.getHeight());
     juce::Graphics g (image);
-    lookAndFeel.drawButtonBackground (g, button, button.findColour (juce::TextButton::buttonColourId), highlighted, down);
+    lookAndFeel.drawButtonBackground (g,
+                                      button,
+                                      button.findColour (juce::TextButton::buttonColourId),
+                                      highlighted,
+                                      down);
     lookAndFeel.drawButtonText (g, button, highlighted, down);
     return image;
 }
@@ -77,7 +77,8 @@ struct SliderRegion
     int x, y, width, height;
 };
 
-juce::Image renderLinear (KelLookAndFeel& lookAndFeel, juce::Slider& slider, SliderRegion r, float sliderPos, int imageWidth, int imageHeight)
+juce::Image renderLinear (
+    KelLookAndFeel& lookAndFeel, juce::Slider& slider, SliderRegion r, float sliderPos, int imageWidth, int imageHeight)
 {
     auto image = blankImage (imageWidth, imageHeight);
     juce::Graphics g (image);
@@ -94,7 +95,14 @@ juce::Image renderLinear (KelLookAndFeel& lookAndFeel, juce::Slider& slider, Sli
     return image;
 }
 
-juce::Image renderRotary (KelLookAndFeel& lookAndFeel, juce::Slider& slider, SliderRegion r, float proportion, float startAngle, float endAngle, int imageWidth, int imageHeight)
+juce::Image renderRotary (KelLookAndFeel& lookAndFeel,
+                          juce::Slider& slider,
+                          SliderRegion r,
+                          float proportion,
+                          float startAngle,
+                          float endAngle,
+                          int imageWidth,
+                          int imageHeight)
 {
     auto image = blankImage (imageWidth, imageHeight);
     juce::Graphics g (image);
@@ -164,16 +172,17 @@ TEST (KelLookAndFeel, ButtonColoursFollowDesignAndPressOnly)
 TEST (KelLookAndFeel, ButtonIgnoresEnabledStateAndItsColours)
 {
     const std::pair<const char*, std::function<void (juce::TextButton&)>> variants[] = {
-        {"disabled", [] (juce::TextButton& b)
-         { b.setEnabled (false); }},
-        {"own button colour", [] (juce::TextButton& b)
-         { b.setColour (juce::TextButton::buttonColourId, juce::Colours::red); }},
-        {"own text colours", [] (juce::TextButton& b)
+        {"disabled", [] (juce::TextButton& b) { b.setEnabled (false); }},
+        {"own button colour",
+         [] (juce::TextButton& b) { b.setColour (juce::TextButton::buttonColourId, juce::Colours::red); }},
+        {"own text colours",
+         [] (juce::TextButton& b)
          {
              b.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
              b.setColour (juce::TextButton::textColourOnId, juce::Colours::blue);
          }},
-        {"toggled on", [] (juce::TextButton& b)
+        {"toggled on",
+         [] (juce::TextButton& b)
          {
              b.setClickingTogglesState (true);
              b.setToggleState (true, juce::dontSendNotification);
@@ -276,9 +285,9 @@ TEST (KelLookAndFeel, LongCaptionEndsInEllipsisInsideTheButton)
 
         // Ink rows in the caption's last ink column, as a share of the ink height.
         const auto column = ink.getRight() - 1 + margin;
-        const auto columnInk = boundsOf (image, [&] (int x, int y)
-                                         { return x == column && image.getPixelAt (x, y).getAlpha() >= 128; })
-                                   .translated (-margin, -margin);
+        const auto columnInk =
+            boundsOf (image, [&] (int x, int y) { return x == column && image.getPixelAt (x, y).getAlpha() >= 128; })
+                .translated (-margin, -margin);
 
         return std::make_pair (ink, (float) columnInk.getY() - (float) ink.getY());
     };
@@ -338,8 +347,8 @@ TEST (KelLookAndFeel, LinearTrackThicknessAndColour)
             const auto image = renderLinear (lookAndFeel, slider, region, 130.0f, 260, c.height + 20);
 
             // A column well away from the thumb.
-            const auto track = boundsOf (image, [&] (int x, int y)
-                                         { return x == 40 && argbAt (image, x, y) == colour; });
+            const auto track =
+                boundsOf (image, [&] (int x, int y) { return x == 40 && argbAt (image, x, y) == colour; });
             EXPECT_EQ (track.getY(), region.y + c.firstRow);
             EXPECT_EQ (track.getHeight(), c.rows);
 
@@ -386,7 +395,8 @@ TEST (KelLookAndFeel, LinearThumbIsCentredOnValueAndTrack)
         SCOPED_TRACE (c.name);
 
         const auto image = renderLinear (lookAndFeel, slider, region, c.sliderPos, 380, 50);
-        const auto thumb = boundsOf (image, [&] (int x, int y)
+        const auto thumb = boundsOf (image,
+                                     [&] (int x, int y)
                                      { return (y < trackTop || y > trackTop + 1) && argbAt (image, x, y) == black; });
 
         EXPECT_EQ (thumb, juce::Rectangle<int> ((int) c.sliderPos - 5, region.y + 7, 10, 10));
@@ -415,14 +425,12 @@ TEST (KelLookAndFeel, SliderLayoutKeepsTwentyFivePixelsClearOnEachSide)
     }
 
     // The framework's layout insets the track by the thumb radius.
-    const auto track = boundsOf (image, [&] (int x, int y)
-                                 { return y == 11 && argbAt (image, x, y) == black; });
+    const auto track = boundsOf (image, [&] (int x, int y) { return y == 11 && argbAt (image, x, y) == black; });
     EXPECT_EQ (track.getX(), 25);
     EXPECT_EQ (track.getRight(), 225);
 
     // Half way along the 200 px track.
-    const auto thumb = boundsOf (image, [&] (int x, int y)
-                                 { return y == 10 && argbAt (image, x, y) == black; });
+    const auto thumb = boundsOf (image, [&] (int x, int y) { return y == 10 && argbAt (image, x, y) == black; });
     EXPECT_NEAR (thumb.toFloat().getCentreX(), 125.0f, 0.5f);
 
     slider.setLookAndFeel (nullptr);
@@ -454,7 +462,8 @@ namespace
 const SliderRegion knobRegion{20, 10, 100, 100};
 constexpr float knobX = 70.0f, knobY = 60.0f, knobR = 46.0f;
 
-juce::Image renderKnob (KelLookAndFeel& lookAndFeel, juce::Slider& slider, float proportion, float startAngle, float endAngle)
+juce::Image
+    renderKnob (KelLookAndFeel& lookAndFeel, juce::Slider& slider, float proportion, float startAngle, float endAngle)
 {
     return renderRotary (lookAndFeel, slider, knobRegion, proportion, startAngle, endAngle, 140, 120);
 }
@@ -490,7 +499,8 @@ TEST (KelLookAndFeel, KnobPointerPointsAtTheValuesAngle)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("proportion " + std::to_string (c.proportion) + " of " + std::to_string (c.start) + " .. " + std::to_string (c.end));
+        SCOPED_TRACE ("proportion " + std::to_string (c.proportion) + " of " + std::to_string (c.start) + " .. "
+                      + std::to_string (c.end));
 
         const auto image = renderKnob (lookAndFeel, slider, c.proportion, c.start, c.end);
 
@@ -595,7 +605,8 @@ TEST (KelLookAndFeel, KnobTooSmallForARadiusDrawsNothing)
     {
         SCOPED_TRACE (std::to_string (c.width) + " x " + std::to_string (c.height));
 
-        const auto image = renderRotary (lookAndFeel, slider, {5, 5, c.width, c.height}, 0.5f, 1.2f * pi, 2.8f * pi, 80, 80);
+        const auto image =
+            renderRotary (lookAndFeel, slider, {5, 5, c.width, c.height}, 0.5f, 1.2f * pi, 2.8f * pi, 80, 80);
         EXPECT_EQ (inkBounds (image).isEmpty(), ! c.drawn);
     }
 }

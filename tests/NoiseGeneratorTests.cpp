@@ -9,7 +9,7 @@ namespace
 */
 struct ReferenceNoise
 {
-    std::minstd_rand engine { 1 };
+    std::minstd_rand engine{1};
     float brown = 0.0f;
     float level = 0.01f;
 

@@ -18,42 +18,11 @@ TEST (NumberText, ReadsEveryOrdinaryNumberAsTheFrameworkDoes)
     // Whatever a host, an earlier version or a person editing a file may have
     // written, including the oddities the framework has always tolerated.
     const char* texts[] = {
-        "0",
-        "345",
-        "-12.5",
-        "3.0",
-        "6",
-        "-60",
-        "0.1",
-        "0.30000000000000004",
-        "-0.0",
-        "  7",
-        "\t-0.25",
-        "+4.5",
-        "1e3",
-        "1E-3",
-        "2.5e+2",
-        "1e",
-        "1e+",
-        ".5",
-        "-.5",
-        "5.",
-        "345px",
-        "12 34",
-        "1.2.3",
-        "",
-        "-",
-        "+",
-        "abc",
-        "0x10",
-        "-0X1p3",
-        "inf",
-        "-Infinity",
-        "1.7976931348623157e308",
-        "2147483647",
-        "-2147483647",
-        "007",
-        "-007.50",
+        "0",          "345",         "-12.5",   "3.0",     "6",      "-60",   "0.1",       "0.30000000000000004",
+        "-0.0",       "  7",         "\t-0.25", "+4.5",    "1e3",    "1E-3",  "2.5e+2",    "1e",
+        "1e+",        ".5",          "-.5",     "5.",      "345px",  "12 34", "1.2.3",     "",
+        "-",          "+",           "abc",     "0x10",    "-0X1p3", "inf",   "-Infinity", "1.7976931348623157e308",
+        "2147483647", "-2147483647", "007",     "-007.50",
     };
 
     for (const auto* text : texts)
@@ -122,5 +91,6 @@ TEST (NumberText, AbsurdExponentsSaturateInsteadOfOverflowing)
     };
 
     for (const auto& [text, expected] : rows)
-        EXPECT_TRUE (sameBits (KelNumberText::toDouble (text), expected)) << text << ": " << KelNumberText::toDouble (text);
+        EXPECT_TRUE (sameBits (KelNumberText::toDouble (text), expected))
+            << text << ": " << KelNumberText::toDouble (text);
 }

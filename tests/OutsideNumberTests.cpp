@@ -64,12 +64,16 @@ juce::MemoryBlock stateHolding (const juce::String& text)
 
         for (int block = 0; block < 40; ++block)
         {
-            auto buffer = makeBuffer (2, 256, [block] (int channel, int i)
-                                      { return block < 20 ? 0.8f * std::sin (0.05f * static_cast<float> (i + channel)) : 0.0f; });
+            auto buffer =
+                makeBuffer (2,
+                            256,
+                            [block] (int channel, int i)
+                            { return block < 20 ? 0.8f * std::sin (0.05f * static_cast<float> (i + channel)) : 0.0f; });
             process (processor, buffer);
 
             if (! allFinite (buffer))
-                return ::testing::AssertionFailure() << (dark ? "dark" : "light") << " block " << block << " is not finite";
+                return ::testing::AssertionFailure()
+                       << (dark ? "dark" : "light") << " block " << block << " is not finite";
         }
     }
 
@@ -154,7 +158,8 @@ void collectSliders (juce::Component& parent, std::vector<juce::Slider*>& slider
         if (! std::isfinite (value) || value < sliders[i]->getMinimum() || value > sliders[i]->getMaximum())
             result = ::testing::AssertionFailure() << sliders[i]->getTitle() << " holds " << value;
         else if (counters[i]->count != 0)
-            result = ::testing::AssertionFailure() << sliders[i]->getTitle() << " changed " << counters[i]->count << " times at rest";
+            result = ::testing::AssertionFailure()
+                     << sliders[i]->getTitle() << " changed " << counters[i]->count << " times at rest";
     }
 
     if (took > 2000.0)
@@ -190,7 +195,8 @@ TEST_F (OutsideNumbers, StateBlobValuesReadAsTheTableSaysAndStaySafe)
         for (const auto& spec : KelParameters::all)
         {
             const auto range = spec.range();
-            const auto expected = range.convertFrom0to1 (range.convertTo0to1 (static_cast<float> (juce::jlimit (static_cast<double> (spec.start), static_cast<double> (spec.end), row.asDouble))));
+            const auto expected = range.convertFrom0to1 (range.convertTo0to1 (static_cast<float> (
+                juce::jlimit (static_cast<double> (spec.start), static_cast<double> (spec.end), row.asDouble))));
             EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (spec.id)->load(), expected) << spec.id;
         }
 
@@ -209,7 +215,8 @@ TEST_F (OutsideNumbers, StateBlobValuesReadAsTheTableSaysAndStaySafe)
             ASSERT_NE (param, nullptr) << spec.id;
             const auto text = param->getStringAttribute ("value");
             const auto value = text.getDoubleValue();
-            EXPECT_TRUE (text.containsOnly ("-.0123456789e") && value >= spec.start && value <= spec.end) << spec.id << " saved as " << text;
+            EXPECT_TRUE (text.containsOnly ("-.0123456789e") && value >= spec.start && value <= spec.end)
+                << spec.id << " saved as " << text;
         }
     }
 }
@@ -220,7 +227,12 @@ TEST_F (OutsideNumbers, SettingsFileWidthsReadAsTheTableSaysAndTheEditorSettles)
     {
         SCOPED_TRACE (::testing::Message() << '"' << row.text << '"');
         settingsFolder().createDirectory();
-        ASSERT_TRUE (settingsFolder().getChildFile ("Murel.settings").replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"windowSizeGlobal\" val=\"") + row.text + "\"/>\n  <VALUE name=\"designModeGlobal\" val=\"Dark\"/>\n</PROPERTIES>\n"));
+        ASSERT_TRUE (settingsFolder()
+                         .getChildFile ("Murel.settings")
+                         .replaceWithText (
+                             juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
+                                           "name=\"windowSizeGlobal\" val=\"")
+                             + row.text + "\"/>\n  <VALUE name=\"designModeGlobal\" val=\"Dark\"/>\n</PROPERTIES>\n"));
 
         MurelAudioProcessor processor;
         EXPECT_EQ (processor.windowWidth, row.asInt);
@@ -230,7 +242,9 @@ TEST_F (OutsideNumbers, SettingsFileWidthsReadAsTheTableSaysAndTheEditorSettles)
 
 TEST_F (OutsideNumbers, NonFiniteValuesFromTheHostNeverReachTheSoundTheTailOrTheEditor)
 {
-    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
 
     for (const auto& spec : KelParameters::all)
     {
@@ -317,7 +331,9 @@ TEST_F (OutsideNumbers, TheRendererRefusesOrClampsEveryText)
         // A --state file holding the text: rendered, it stays finite.
         const auto stateFile = folder.getChildFile ("hostile.state");
         ASSERT_TRUE (stateFile.replaceWithData (stateHolding (row.text).getData(), stateHolding (row.text).getSize()));
-        const auto parsed = MurelRender::parseArguments ({"--state", stateFile.getFullPathName(), "--design", "dark", "out.wav"}, folder);
+        const auto parsed =
+            MurelRender::parseArguments ({"--state", stateFile.getFullPathName(), "--design", "dark", "out.wav"},
+                                         folder);
         ASSERT_TRUE (parsed.ok()) << parsed.error;
 
         MurelAudioProcessor processor;

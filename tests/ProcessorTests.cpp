@@ -14,9 +14,9 @@ struct ParameterRow
 };
 
 const ParameterRow parameterTable[] = {
-    { "frontier", "Frontier", "dB", -60.0f, 6.0f, 0.0f },
-    { "deviance", "Deviance", "", 1.0f, 16.0f, 1.0f },
-    { "dissolve", "Dissolve", "s", 0.5f, 5.0f, 0.5f },
+    {"frontier", "Frontier", "dB", -60.0f, 6.0f, 0.0f},
+    {"deviance", "Deviance", "", 1.0f, 16.0f, 1.0f},
+    {"dissolve", "Dissolve", "s", 0.5f, 5.0f, 0.5f},
 };
 } // namespace
 
@@ -92,15 +92,15 @@ TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereoLayouts)
     };
 
     const Row rows[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-        { Set::quadraphonic(), Set::quadraphonic(), false },
-        { Set::disabled(), Set::disabled(), false },
-        { Set::stereo(), Set::disabled(), false },
-        { Set::disabled(), Set::stereo(), false },
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
+        {Set::create5point1(), Set::create5point1(), false},
+        {Set::quadraphonic(), Set::quadraphonic(), false},
+        {Set::disabled(), Set::disabled(), false},
+        {Set::stereo(), Set::disabled(), false},
+        {Set::disabled(), Set::stereo(), false},
     };
 
     MurelAudioProcessor processor;
@@ -120,7 +120,7 @@ TEST (ProcessorShell, DesignModeTextConversionIsExactAndCaseSensitive)
     EXPECT_EQ (Utils::designModeFromText ("Dark"), DesignMode::Dark);
     EXPECT_EQ (Utils::designModeFromText ("Light"), DesignMode::Light);
 
-    for (const char* text : { "dark", "DARK", "", " Dark", "1" })
+    for (const char* text : {"dark", "DARK", "", " Dark", "1"})
         EXPECT_EQ (Utils::designModeFromText (text), DesignMode::Light) << text;
 
     EXPECT_EQ (Utils::designModeToText (DesignMode::Dark), "Dark");
@@ -131,8 +131,12 @@ TEST (ProcessorShell, DesignModeTextConversionIsExactAndCaseSensitive)
 TEST (GateSignalPath, MaxCutoffFollowsTheSampleRate)
 {
     const std::pair<double, float> rows[] = {
-        { 44100.0, 20000.0f }, { 48000.0, 20000.0f }, { 96000.0, 20000.0f },
-        { 32000.0, 15200.0f }, { 22050.0, 10473.75f }, { 16000.0, 7600.0f },
+        {44100.0, 20000.0f},
+        {48000.0, 20000.0f},
+        {96000.0, 20000.0f},
+        {32000.0, 15200.0f},
+        {22050.0, 10473.75f},
+        {16000.0, 7600.0f},
     };
 
     for (const auto& [rate, expected] : rows)
@@ -153,18 +157,20 @@ TEST (GateSignalPath, CutoffCurveMapsLevelThroughThresholdAndExponent)
     };
 
     const Row rows[] = {
-        { -60.0f, 0.0f, 1.0f, 20.0f },
-        { -30.0f, 0.0f, 1.0f, 10010.0f },
-        { -30.0f, 0.0f, 2.0f, 5015.0f },
-        { 0.0f, 6.0f, 1.0f, 20.0f + 19980.0f * 60.0f / 66.0f },
-        { 0.0f, 0.0f, 16.0f, 20000.0f },
-        { 3.0f, 0.0f, 1.0f, 20000.0f },
-        { -60.0f, -60.0f, 1.0f, 20000.0f },
-        { -59.9f, -60.0f, 4.0f, 20000.0f },
+        {-60.0f, 0.0f, 1.0f, 20.0f},
+        {-30.0f, 0.0f, 1.0f, 10010.0f},
+        {-30.0f, 0.0f, 2.0f, 5015.0f},
+        {0.0f, 6.0f, 1.0f, 20.0f + 19980.0f * 60.0f / 66.0f},
+        {0.0f, 0.0f, 16.0f, 20000.0f},
+        {3.0f, 0.0f, 1.0f, 20000.0f},
+        {-60.0f, -60.0f, 1.0f, 20000.0f},
+        {-59.9f, -60.0f, 4.0f, 20000.0f},
     };
 
     for (const auto& row : rows)
-        EXPECT_NEAR (KelGateChannel::cutoffForLevel (row.level, row.frontier, row.deviance, 20000.0f), row.expected, 0.01f)
+        EXPECT_NEAR (KelGateChannel::cutoffForLevel (row.level, row.frontier, row.deviance, 20000.0f),
+                     row.expected,
+                     0.01f)
             << row.level << " dB, frontier " << row.frontier << ", deviance " << row.deviance;
 }
 
@@ -186,20 +192,27 @@ TEST (LevelMetering, MeasuresRmsInDecibelsFlooredAtMinusSixty)
     withInf.setSample (0, 3, std::numeric_limits<float>::infinity());
 
     Row rows[] = {
-        { "silence", constant (1, n, 0.0f), 0, -60.0f, true },
-        { "constant 1", constant (1, n, 1.0f), 0, 0.0f, true },
-        { "full-scale sine", makeBuffer (1, n, [] (int, int i) { return std::sin (juce::MathConstants<float>::twoPi * (float) i / 48.0f); }), 0, -3.0103f, true },
-        { "constant 0.5", constant (1, n, 0.5f), 0, -6.0206f, true },
-        { "rms 0.0005", constant (1, n, 0.0005f), 0, -60.0f, true },
-        { "above full scale", constant (1, n, 2.0f), 0, 6.0206f, true },
-        { "channel past the end", constant (2, n, 1.0f), 2, -60.0f, true },
-        { "NaN sample", withNaN, 0, -60.0f, false },
-        { "infinite sample", withInf, 0, -60.0f, false },
+        {"silence", constant (1, n, 0.0f), 0, -60.0f, true},
+        {"constant 1", constant (1, n, 1.0f), 0, 0.0f, true},
+        {"full-scale sine",
+         makeBuffer (1,
+                     n,
+                     [] (int, int i) { return std::sin (juce::MathConstants<float>::twoPi * (float) i / 48.0f); }),
+         0,
+         -3.0103f,
+         true},
+        {"constant 0.5", constant (1, n, 0.5f), 0, -6.0206f, true},
+        {"rms 0.0005", constant (1, n, 0.0005f), 0, -60.0f, true},
+        {"above full scale", constant (1, n, 2.0f), 0, 6.0206f, true},
+        {"channel past the end", constant (2, n, 1.0f), 2, -60.0f, true},
+        {"NaN sample", withNaN, 0, -60.0f, false},
+        {"infinite sample", withInf, 0, -60.0f, false},
     };
 
     for (auto& row : rows)
     {
-        const auto* samples = row.channel < row.buffer.getNumChannels() ? row.buffer.getReadPointer (row.channel) : nullptr;
+        const auto* samples =
+            row.channel < row.buffer.getNumChannels() ? row.buffer.getReadPointer (row.channel) : nullptr;
         const auto m = KelGateChannel::measure (samples, row.buffer.getNumSamples());
         EXPECT_NEAR (m.level, row.expected, 1.0e-3f) << row.what;
         EXPECT_EQ (m.finite, row.finite) << row.what;
@@ -238,7 +251,7 @@ TEST (GateSignalPath, SilenceClosesTheGateLinearlyToTwentyHertzInAQuarterSecond)
 
 TEST (GateSignalPath, SteadyInputSetsTheCurveTarget)
 {
-    for (const auto& [deviance, expected] : { std::pair { 1.0f, 10010.0f }, std::pair { 2.0f, 5015.0f } })
+    for (const auto& [deviance, expected] : {std::pair{1.0f, 10010.0f}, std::pair{2.0f, 5015.0f}})
     {
         // The glide takes 12000 samples to arrive; 30 blocks leave it resting there.
         GateRig rig;
@@ -342,7 +355,9 @@ TEST (LevelMetering, ChangingDissolveRetimesTheFall)
 
 TEST (LevelMetering, FallLengthIsDissolveTimesSampleRate)
 {
-    const std::tuple<double, float, int> rows[] = { { 44100.0, 0.5f, 22050 }, { 48000.0, 5.0f, 240000 }, { 48000.0, 2.0f, 96000 } };
+    const std::tuple<double, float, int> rows[] = {{44100.0, 0.5f, 22050},
+                                                   {48000.0, 5.0f, 240000},
+                                                   {48000.0, 2.0f, 96000}};
 
     for (const auto& [rate, dissolve, samples] : rows)
     {
@@ -416,7 +431,8 @@ TEST (GateSignalPath, BlockSizesOnlyCountTheirOwnSamples)
     EXPECT_NEAR (processor.meters.cutoff[0].load(), 20000.0f + step, 1.0e-3f) << "one sample advances one step";
 
     processConstant (processor, 2, 4096, 1, 0.0f);
-    EXPECT_NEAR (processor.meters.cutoff[0].load(), 20000.0f + step * 4097.0f, 0.05f) << "longer than the prepared size";
+    EXPECT_NEAR (processor.meters.cutoff[0].load(), 20000.0f + step * 4097.0f, 0.05f)
+        << "longer than the prepared size";
 }
 
 TEST (GateSignalPath, OneChannelBufferLeavesTheRightPathAlone)
@@ -452,8 +468,7 @@ TEST (GateSignalPath, OneChannelBufferLeavesTheRightPathAlone)
         // touched: its first stereo block is a fresh gate's first block.
         // (The left channel is mid-leg, so the right one draws the drift's
         // second value, as the fresh gate's right channel does.)
-        const auto stereo = [] (int c, int i)
-        { return c == 0 ? 0.1f : 0.5f * std::sin (0.05f * (float) i); };
+        const auto stereo = [] (int c, int i) { return c == 0 ? 0.1f : 0.5f * std::sin (0.05f * (float) i); };
         auto afterMono = makeBuffer (2, 512, stereo);
         auto first = makeBuffer (2, 512, stereo);
         mono.process (afterMono);
@@ -463,8 +478,10 @@ TEST (GateSignalPath, OneChannelBufferLeavesTheRightPathAlone)
 
         // The dark design's noise has moved on; the light output must match.
         if (! dark)
+        {
             for (int i = 0; i < 512; ++i)
                 ASSERT_EQ (afterMono.getSample (1, i), first.getSample (1, i)) << i;
+        }
     }
 }
 
@@ -494,7 +511,8 @@ TEST (DarkCharacter, SilenceGivesTheNoiseBedThroughTanhAndDriftStaysInRange)
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 480; ++i)
-                ASSERT_EQ (buffer.getSample (c, i), std::tanh (expected.getSample (c, i))) << block << " " << c << " " << i;
+                ASSERT_EQ (buffer.getSample (c, i), std::tanh (expected.getSample (c, i)))
+                    << block << " " << c << " " << i;
 
         for (int c = 0; c < 2; ++c)
         {
@@ -539,7 +557,8 @@ TEST (DarkCharacter, OneChannelBufferDriftsChannelZeroOnly)
     {
         rig.processConstant (1, 512, 1, gainForDb (-20.0f));
         light.processConstant (1, 512, 1, gainForDb (-20.0f));
-        ASSERT_EQ (rig.meters().cutoff[1].load(), light.meters().cutoff[0].load()) << "right shows the undrifted cutoff";
+        ASSERT_EQ (rig.meters().cutoff[1].load(), light.meters().cutoff[0].load())
+            << "right shows the undrifted cutoff";
 
         // The cutoff rests below the ceiling, so nothing clips the drift.
         const auto drift = rig.meters().cutoff[0].load() - light.meters().cutoff[0].load();
@@ -615,12 +634,12 @@ TEST (DarkCharacter, ToggleFreezesAndResumesDriftAndNoise)
 //==============================================================================
 TEST (Robustness, NonFiniteInputDoesNotOutliveItsBlock)
 {
-    for (const bool dark : { false, true })
+    for (const bool dark : {false, true})
     {
         SCOPED_TRACE (dark ? "dark" : "light");
         MurelAudioProcessor faulty, clean;
 
-        for (auto* p : { &faulty, &clean })
+        for (auto* p : {&faulty, &clean})
         {
             setDark (*p, dark);
             p->prepareToPlay (48000.0, 256);
@@ -634,7 +653,10 @@ TEST (Robustness, NonFiniteInputDoesNotOutliveItsBlock)
 
         for (int block = 0; block < 40; ++block)
         {
-            auto input = makeBuffer (2, 256, [block] (int, int i) { return 0.5f * std::sin (0.05f * (float) (i + 256 * block)); });
+            auto input =
+                makeBuffer (2,
+                            256,
+                            [block] (int, int i) { return 0.5f * std::sin (0.05f * (float) (i + 256 * block)); });
             auto reference = input;
             process (faulty, input);
             process (clean, reference);

@@ -86,8 +86,7 @@ struct ReferenceNoise
 class ReferenceGate
 {
 public:
-    explicit ReferenceGate (juce::int64 driftSeed) :
-        driftRandom (driftSeed) {}
+    explicit ReferenceGate (juce::int64 driftSeed) : driftRandom (driftSeed) {}
 
     void prepare (double newSampleRate, float dissolve)
     {
@@ -265,8 +264,7 @@ private:
 class TestSignal
 {
 public:
-    explicit TestSignal (int seed) :
-        random (seed) {}
+    explicit TestSignal (int seed) : random (seed) {}
 
     void fill (juce::AudioBuffer<float>& buffer)
     {
@@ -399,12 +397,13 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
 
         for (int channel = 0; channel < scenario.channels; ++channel)
         {
-            const auto at = firstDifference (expected.getReadPointer (channel), actual.getReadPointer (channel), numSamples);
+            const auto at =
+                firstDifference (expected.getReadPointer (channel), actual.getReadPointer (channel), numSamples);
 
             if (at >= 0)
-                return "block " + std::to_string (blockIndex) + " (" + std::to_string (numSamples) + " samples), channel "
-                       + std::to_string (channel) + ", sample " + std::to_string (at) + ": expected "
-                       + juce::String (expected.getSample (channel, at), 9).toStdString() + ", got "
+                return "block " + std::to_string (blockIndex) + " (" + std::to_string (numSamples)
+                       + " samples), channel " + std::to_string (channel) + ", sample " + std::to_string (at)
+                       + ": expected " + juce::String (expected.getSample (channel, at), 9).toStdString() + ", got "
                        + juce::String (actual.getSample (channel, at), 9).toStdString();
         }
 

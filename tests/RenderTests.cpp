@@ -27,7 +27,8 @@ class RenderFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("murel-render-test", "", false);
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("murel-render-test", "", false);
         ASSERT_TRUE (folder.createDirectory());
     }
 
@@ -51,7 +52,11 @@ protected:
     {
         juce::StringArray names;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folder,
+                                            false,
+                                            "*",
+                                            juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles))
             names.add (entry.getFile().getFileName());
 
         names.sort (false);
@@ -94,7 +99,13 @@ void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& samples
 
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (samples.getNumChannels()), bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(),
+                                 sampleRate,
+                                 static_cast<unsigned int> (samples.getNumChannels()),
+                                 bits,
+                                 {},
+                                 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
@@ -127,10 +138,13 @@ juce::AudioBuffer<float> burstyNoise (int channels, int samples, double sampleRa
     juce::Random random (1234);
     const auto period = static_cast<int> (sampleRate * 0.4);
 
-    return makeBuffer (channels, samples, [&] (int channel, int i)
+    return makeBuffer (channels,
+                       samples,
+                       [&] (int channel, int i)
                        {
                            const auto loud = (i + channel * period / 3) % period < period / 4;
-                           return (random.nextFloat() * 2.0f - 1.0f) * (loud ? 0.5f : 0.002f); });
+                           return (random.nextFloat() * 2.0f - 1.0f) * (loud ? 0.5f : 0.002f);
+                       });
 }
 
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -139,7 +153,10 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
         return false;
 
     for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+        if (std::memcmp (a.getReadPointer (c),
+                         b.getReadPointer (c),
+                         sizeof (float) * static_cast<size_t> (a.getNumSamples()))
+            != 0)
             return false;
 
     return true;
@@ -162,8 +179,11 @@ TEST (RenderOptions, GoodCommandLinesFillTheOptions)
     EXPECT_FALSE (defaults.options.tail || defaults.options.quiet || defaults.options.verbose || defaults.options.help);
     EXPECT_FALSE (defaults.options.seed.has_value());
 
-    const auto full = MurelRender::parseArguments ({"--frontier", "-60", "--deviance=16", "--dissolve", "0.5", "--design", "Dark", "--block-size", "65536", "--bits", "16", "--tail", "--quiet", "--state", "a.state", "--save-state", "b.state", "--plot", "run.png", "in.aiff", "sub/out.aif"},
-                                                   cwd);
+    const auto full = MurelRender::parseArguments (
+        {"--frontier",   "-60",          "--deviance=16", "--dissolve", "0.5",     "--design", "Dark",
+         "--block-size", "65536",        "--bits",        "16",         "--tail",  "--quiet",  "--state",
+         "a.state",      "--save-state", "b.state",       "--plot",     "run.png", "in.aiff",  "sub/out.aif"},
+        cwd);
     ASSERT_TRUE (full.ok()) << full.error;
     const auto& o = full.options;
     EXPECT_EQ (o.input, cwd.getChildFile ("in.aiff"));
@@ -180,7 +200,8 @@ TEST (RenderOptions, GoodCommandLinesFillTheOptions)
     EXPECT_EQ (o.plotFile, cwd.getChildFile ("run.png"));
 
     // "--" ends the options, so a file may start with a dash; the last value of a repeated flag wins.
-    const auto dashed = MurelRender::parseArguments ({"--frontier", "6", "--frontier", "-3.5", "--", "-in.wav", "-out.wav"}, cwd);
+    const auto dashed =
+        MurelRender::parseArguments ({"--frontier", "6", "--frontier", "-3.5", "--", "-in.wav", "-out.wav"}, cwd);
     ASSERT_TRUE (dashed.ok()) << dashed.error;
     EXPECT_FLOAT_EQ (*dashed.options.frontier, -3.5f);
     EXPECT_EQ (dashed.options.input, cwd.getChildFile ("-in.wav"));
@@ -250,14 +271,16 @@ TEST (RenderOptions, BadCommandLinesAreRefusedWithTheReason)
         {{"a.wav", "b.wav", "c.wav"}, "too many files"},
         {{"o.mp3"}, "OUTPUT must end in .wav, .aif, .aiff"},
         {{"in.wav", "o"}, "OUTPUT must end in"},
-        {{"--plot", "x.png", "--save-state", "x.png", "o.wav"}, "the --save-state file and the --plot file are the same file"},
+        {{"--plot", "x.png", "--save-state", "x.png", "o.wav"},
+         "the --save-state file and the --plot file are the same file"},
         {{"--save-state", "in.wav", "in.wav", "o.wav"}, "refusing to overwrite INPUT"},
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.arguments.joinIntoString (" "));
-        const auto parsed = MurelRender::parseArguments (row.arguments, juce::File::getSpecialLocation (juce::File::tempDirectory));
+        const auto parsed =
+            MurelRender::parseArguments (row.arguments, juce::File::getSpecialLocation (juce::File::tempDirectory));
         EXPECT_FALSE (parsed.ok());
         EXPECT_TRUE (parsed.error.contains (row.expected)) << parsed.error;
     }
@@ -267,8 +290,10 @@ TEST_F (RenderFiles, RefusesToWriteOverItsInputByAnyName)
 {
     writeAudio (file ("in.wav"), burstyNoise (1, 1000, 44100.0), 44100.0);
     ASSERT_TRUE (file ("sub").createDirectory());
-    ASSERT_EQ (symlink (file ("in.wav").getFullPathName().toRawUTF8(), file ("link.wav").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ (link (file ("in.wav").getFullPathName().toRawUTF8(), file ("hard.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (file ("in.wav").getFullPathName().toRawUTF8(), file ("link.wav").getFullPathName().toRawUTF8()),
+               0);
+    ASSERT_EQ (link (file ("in.wav").getFullPathName().toRawUTF8(), file ("hard.wav").getFullPathName().toRawUTF8()),
+               0);
     const auto before = file ("in.wav").loadFileAsString();
 
     for (const auto* output : {"in.wav", "sub/../in.wav", "./in.wav", "link.wav", "hard.wav"})
@@ -293,7 +318,18 @@ TEST_F (RenderFiles, RenderingAFileEqualsRunningTheProcessorBlockByBlock)
     const auto input = burstyNoise (2, 4 * 44100 + 123, rate);
     writeAudio (file ("in.wav"), input, rate);
 
-    const auto outcome = run ({"--frontier", "-20", "--deviance", "3", "--dissolve", "0.8", "--design", "light", "--block-size", juce::String (blockSize), "in.wav", "out.wav"});
+    const auto outcome = run ({"--frontier",
+                               "-20",
+                               "--deviance",
+                               "3",
+                               "--dissolve",
+                               "0.8",
+                               "--design",
+                               "light",
+                               "--block-size",
+                               juce::String (blockSize),
+                               "in.wav",
+                               "out.wav"});
     ASSERT_EQ (outcome.code, MurelRender::Outcome::success) << outcome.message;
 
     MurelAudioProcessor processor;
@@ -411,7 +447,8 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
         {{"--state", "deep.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         // Named as the user gave them, not by the temporary files they are written through.
         {{"--plot", "no-such-folder/run.png", "good.wav", "out.wav"}, "cannot write the --plot file '"},
-        {{"--plot", "no-such-folder/run.png", "good.wav", "out.wav"}, "no-such-folder/run.png': its folder does not exist"},
+        {{"--plot", "no-such-folder/run.png", "good.wav", "out.wav"},
+         "no-such-folder/run.png': its folder does not exist"},
         {{"--save-state", "no-such-folder/run.state", "good.wav", "out.wav"}, "cannot write the --save-state file '"},
         {{"good.wav", "no-such-folder/out.wav"}, "cannot write OUTPUT '"},
         {{"good.wav", "no-such-folder/out.wav"}, "no-such-folder/out.wav': its folder does not exist"},
@@ -435,7 +472,9 @@ TEST_F (RenderFiles, HostileStateFilesAreRefusedBeforeAnythingIsRendered)
 {
     writeAudio (file ("good.wav"), burstyNoise (2, 4410, 44100.0), 44100.0);
 
-    for (const auto& document : HostileXml::documents ("<murelparameters windowWidth=\"345\" designMode=\"Dark\">", "</murelparameters>", "<PARAM id=\"deviance\" value=\"9.0\"/>"))
+    for (const auto& document : HostileXml::documents ("<murelparameters windowWidth=\"345\" designMode=\"Dark\">",
+                                                       "</murelparameters>",
+                                                       "<PARAM id=\"deviance\" value=\"9.0\"/>"))
     {
         SCOPED_TRACE (document.name);
         juce::MemoryOutputStream blob;
@@ -471,7 +510,10 @@ TEST_F (RenderFiles, TailAppendsTheReleaseTimeOfSilence)
     const auto sharedBlocks = (length / 512) * 512;
 
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ (std::memcmp (plain.samples.getReadPointer (c), tail.samples.getReadPointer (c), sizeof (float) * sharedBlocks), 0);
+        EXPECT_EQ (std::memcmp (plain.samples.getReadPointer (c),
+                                tail.samples.getReadPointer (c),
+                                sizeof (float) * sharedBlocks),
+                   0);
 
     // The tail carries the filter's ring-out, then silence.
     EXPECT_GT (tail.samples.getMagnitude (length, 50), 0.0f);
@@ -480,7 +522,19 @@ TEST_F (RenderFiles, TailAppendsTheReleaseTimeOfSilence)
 
 TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
 {
-    const auto first = run ({"--frontier", "-17.3", "--deviance", "5.5", "--dissolve", "3.2", "--design", "dark", "--save-state", "run.state", "--block-size", "4096", "demo.wav"});
+    const auto first = run ({"--frontier",
+                             "-17.3",
+                             "--deviance",
+                             "5.5",
+                             "--dissolve",
+                             "3.2",
+                             "--design",
+                             "dark",
+                             "--save-state",
+                             "run.state",
+                             "--block-size",
+                             "4096",
+                             "demo.wav"});
     ASSERT_EQ (first.code, MurelRender::Outcome::success) << first.message;
 
     auto values = [] (MurelAudioProcessor& p)
@@ -497,7 +551,10 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
     EXPECT_TRUE (restored.isDarkModeActive());
 
     MurelAudioProcessor overridden;
-    ASSERT_TRUE (MurelRender::configureProcessor (overridden, parse ({"--state", "run.state", "--frontier", "2", "--design", "light", "x.wav"})).wasOk());
+    ASSERT_TRUE (MurelRender::configureProcessor (
+                     overridden,
+                     parse ({"--state", "run.state", "--frontier", "2", "--design", "light", "x.wav"}))
+                     .wasOk());
     EXPECT_EQ (values (overridden), (std::array<float, 3>{2.0f, 5.5f, 3.2f}));
     EXPECT_EQ (overridden.getDesignMode(), DesignMode::Light);
     EXPECT_FALSE (overridden.isDarkModeActive());
@@ -510,7 +567,8 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
     EXPECT_FALSE (fresh.isDarkModeActive());
 
     // A second run from the saved state saves the same state again.
-    ASSERT_EQ (run ({"--state", "run.state", "--save-state", "again.state", "demo2.wav"}).code, MurelRender::Outcome::success);
+    ASSERT_EQ (run ({"--state", "run.state", "--save-state", "again.state", "demo2.wav"}).code,
+               MurelRender::Outcome::success);
     EXPECT_EQ (file ("again.state").loadFileAsString(), file ("run.state").loadFileAsString());
 }
 
@@ -567,7 +625,10 @@ TEST_F (RenderFiles, ADarkRenderIsRepeatedExactlyFromItsSeed)
 
     for (int start = 0; start < expected.getNumSamples(); start += 512)
     {
-        juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, juce::jmin (512, expected.getNumSamples() - start));
+        juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(),
+                                        2,
+                                        start,
+                                        juce::jmin (512, expected.getNumSamples() - start));
         process (processor, block);
     }
 
@@ -581,8 +642,8 @@ TEST_F (RenderFiles, IntegerOutputWarnsOfClippedSamples)
 
     // Twice full scale in a float file; the gate wide open lets most of it through.
     juce::Random random (99);
-    writeAudio (file ("hot.wav"), makeBuffer (2, length, [&] (int, int)
-                                              { return (random.nextFloat() * 2.0f - 1.0f) * 2.0f; }),
+    writeAudio (file ("hot.wav"),
+                makeBuffer (2, length, [&] (int, int) { return (random.nextFloat() * 2.0f - 1.0f) * 2.0f; }),
                 rate);
     writeAudio (file ("fine.wav"), burstyNoise (2, length, rate), rate);
 
@@ -710,7 +771,8 @@ TEST_F (RenderFiles, FloatWavHasAFullFloatHeaderAndIntegerWavIsUntouched)
         EXPECT_EQ (juce::ByteOrder::littleEndianShort (fmt + 14), 32);
         EXPECT_EQ (juce::ByteOrder::littleEndianShort (fmt + 16), 0);
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + chunks["fact"]), static_cast<juce::uint32> (length));
-        EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + chunks["data"] - 4), static_cast<juce::uint32> (length * channels * 4));
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (data + chunks["data"] - 4),
+                   static_cast<juce::uint32> (length * channels * 4));
 
         // The framework still reads it as the float file it is.
         const auto written = readAudio (file ("out.wav"));
@@ -758,14 +820,16 @@ TEST (RenderFormats, UnknownExtensionsAndDepthsAFormatLacksAreUsageErrors)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.arguments.joinIntoString (" "));
-        const auto parsed = MurelRender::parseArguments (row.arguments, juce::File::getSpecialLocation (juce::File::tempDirectory));
+        const auto parsed =
+            MurelRender::parseArguments (row.arguments, juce::File::getSpecialLocation (juce::File::tempDirectory));
         EXPECT_FALSE (parsed.ok());
         EXPECT_TRUE (parsed.error.contains (row.expected)) << parsed.error;
     }
 
     // A caller that skips the parser gets a failure, not a file in some other format.
     MurelRender::Options options;
-    options.output = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("murel-render-test", ".mp3", false);
+    options.output = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("murel-render-test", ".mp3", false);
     const auto outcome = MurelRender::render (options);
     EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
     EXPECT_TRUE (outcome.message.contains ("no writer for")) << outcome.message;
@@ -903,8 +967,10 @@ TEST (RenderTrace, EveryColumnABlockCoversGetsItsValues)
     // One long block spans every column: none may be left empty.
     trace.addDisplay (0, 1000, levels, cutoffs);
 
-    auto samples = makeBuffer (2, 1000, [] (int channel, int i)
-                               { return channel == 0 ? static_cast<float> (i) / 1000.0f : -0.5f; });
+    auto samples =
+        makeBuffer (2,
+                    1000,
+                    [] (int channel, int i) { return channel == 0 ? static_cast<float> (i) / 1000.0f : -0.5f; });
     trace.addInput (samples, 0);
 
     for (int column = 0; column < 10; ++column)
@@ -930,7 +996,8 @@ TEST (RenderPipeline, ChunksArriveInOrderAndAFailureStopsBothEnds)
 
     for (const auto row : {Row{-1, -1}, Row{7, -1}, Row{-1, 5}, Row{0, -1}})
     {
-        SCOPED_TRACE ("fill fails at " + juce::String (row.failingFill) + ", drain at " + juce::String (row.failingDrain));
+        SCOPED_TRACE ("fill fails at " + juce::String (row.failingFill) + ", drain at "
+                      + juce::String (row.failingDrain));
         std::vector<juce::int64> processed, drained;
         std::atomic<int> filled{0};
 
@@ -953,14 +1020,16 @@ TEST (RenderPipeline, ChunksArriveInOrderAndAFailureStopsBothEnds)
                 if (chunk.position / chunkSize == row.failingDrain)
                     return false;
 
-                EXPECT_EQ (chunk.audio.getSample (0, 0), -static_cast<float> (chunk.position)) << "written after processing";
+                EXPECT_EQ (chunk.audio.getSample (0, 0), -static_cast<float> (chunk.position))
+                    << "written after processing";
                 drained.push_back (chunk.position);
                 return true;
             });
 
         while (auto* chunk = pipeline.next())
         {
-            EXPECT_EQ (chunk->audio.getSample (0, 0), static_cast<float> (chunk->position)) << "filled before processing";
+            EXPECT_EQ (chunk->audio.getSample (0, 0), static_cast<float> (chunk->position))
+                << "filled before processing";
             chunk->audio.setSample (0, 0, -chunk->audio.getSample (0, 0));
             processed.push_back (chunk->position);
             pipeline.processed (chunk);

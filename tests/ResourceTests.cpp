@@ -30,18 +30,66 @@ const std::set<juce::String> lightPage{"#edeade", "#111"};
 const std::set<juce::String> darkPage{"#111", "#fff"};
 
 const SvgResource svgResources[] = {
-    {"murelbgblackback_svg", BinaryData::murelbgblackback_svg, BinaryData::murelbgblackback_svgSize, page, page, darkPage, false},
+    {"murelbgblackback_svg",
+     BinaryData::murelbgblackback_svg,
+     BinaryData::murelbgblackback_svgSize,
+     page,
+     page,
+     darkPage,
+     false},
     {"murelbgblack_svg", BinaryData::murelbgblack_svg, BinaryData::murelbgblack_svgSize, page, page, darkPage, false},
-    {"murelbgwhiteback_svg", BinaryData::murelbgwhiteback_svg, BinaryData::murelbgwhiteback_svgSize, page, page, lightPage, false},
+    {"murelbgwhiteback_svg",
+     BinaryData::murelbgwhiteback_svg,
+     BinaryData::murelbgwhiteback_svgSize,
+     page,
+     page,
+     lightPage,
+     false},
     {"murelbgwhite_svg", BinaryData::murelbgwhite_svg, BinaryData::murelbgwhite_svgSize, page, page, lightPage, false},
-    {"murelbuymeacoffeen_svg", BinaryData::murelbuymeacoffeen_svg, BinaryData::murelbuymeacoffeen_svgSize, {0.0f, 0.0f, 400.0f, 400.0f}, {118.0f, 75.0f, 164.0f, 250.0f}, iconColours, true},
-    {"murelicodark_svg", BinaryData::murelicodark_svg, BinaryData::murelicodark_svgSize, iconBox, {400.0f, 250.0f, 100.0f, 100.0f}, iconColours, false},
-    {"murelicohamb_svg", BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize, iconBox, {350.0f, 200.0f, 200.0f, 200.0f}, iconColours, true},
-    {"murelicolight_svg", BinaryData::murelicolight_svg, BinaryData::murelicolight_svgSize, iconBox, {300.0f, 150.0f, 300.0f, 300.0f}, iconColours, true},
+    {"murelbuymeacoffeen_svg",
+     BinaryData::murelbuymeacoffeen_svg,
+     BinaryData::murelbuymeacoffeen_svgSize,
+     {0.0f, 0.0f, 400.0f, 400.0f},
+     {118.0f, 75.0f, 164.0f, 250.0f},
+     iconColours,
+     true},
+    {"murelicodark_svg",
+     BinaryData::murelicodark_svg,
+     BinaryData::murelicodark_svgSize,
+     iconBox,
+     {400.0f, 250.0f, 100.0f, 100.0f},
+     iconColours,
+     false},
+    {"murelicohamb_svg",
+     BinaryData::murelicohamb_svg,
+     BinaryData::murelicohamb_svgSize,
+     iconBox,
+     {350.0f, 200.0f, 200.0f, 200.0f},
+     iconColours,
+     true},
+    {"murelicolight_svg",
+     BinaryData::murelicolight_svg,
+     BinaryData::murelicolight_svgSize,
+     iconBox,
+     {300.0f, 150.0f, 300.0f, 300.0f},
+     iconColours,
+     true},
     // Strokes of width 25 from (350, 212.5) to (550, 387.5) and crossed: their
     // square ends stick out past the end points.
-    {"murelicox_svg", BinaryData::murelicox_svg, BinaryData::murelicox_svgSize, iconBox, {341.77f, 203.09f, 216.46f, 193.82f}, iconColours, true},
-    {"murelicotarvo_svg", BinaryData::murelicotarvo_svg, BinaryData::murelicotarvo_svgSize, iconBox, {187.5f, 150.0f, 525.0f, 300.0f}, iconColours, true},
+    {"murelicox_svg",
+     BinaryData::murelicox_svg,
+     BinaryData::murelicox_svgSize,
+     iconBox,
+     {341.77f, 203.09f, 216.46f, 193.82f},
+     iconColours,
+     true},
+    {"murelicotarvo_svg",
+     BinaryData::murelicotarvo_svg,
+     BinaryData::murelicotarvo_svgSize,
+     iconBox,
+     {187.5f, 150.0f, 525.0f, 300.0f},
+     iconColours,
+     true},
 };
 
 std::unique_ptr<juce::XmlElement> parseXml (const SvgResource& r)
@@ -148,15 +196,18 @@ TEST (Resources, SvgsHaveOutlinedLetteringAndOnlyTheirOwnColours)
 
         std::set<juce::String> named;
 
-        forEachElement (*xml, [&] (const juce::XmlElement& element)
-                        {
-                            EXPECT_FALSE (textElements.contains (element.getTagName())) << element.getTagName();
-                            EXPECT_FALSE (element.hasAttribute ("font-family"));
-                            EXPECT_FALSE (element.hasAttribute ("style")) << "colours hidden in a style escape this check";
+        forEachElement (
+            *xml,
+            [&] (const juce::XmlElement& element)
+            {
+                EXPECT_FALSE (textElements.contains (element.getTagName())) << element.getTagName();
+                EXPECT_FALSE (element.hasAttribute ("font-family"));
+                EXPECT_FALSE (element.hasAttribute ("style")) << "colours hidden in a style escape this check";
 
-                            for (const auto& attribute : colourAttributes)
-                                if (element.hasAttribute (attribute) && element.getStringAttribute (attribute) != "none")
-                                    named.insert (element.getStringAttribute (attribute)); });
+                for (const auto& attribute : colourAttributes)
+                    if (element.hasAttribute (attribute) && element.getStringAttribute (attribute) != "none")
+                        named.insert (element.getStringAttribute (attribute));
+            });
 
         for (const auto& colour : named)
             EXPECT_TRUE (r.colours.count (colour) == 1) << colour;

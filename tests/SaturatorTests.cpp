@@ -41,7 +41,8 @@ std::uint32_t toBits (float value)
 /** Runs the vectorised path over bit patterns first, first + stride, ... below
     end, and returns the first pattern whose result differs from tanhf, or 0.
 */
-std::uint32_t firstMismatch (SaturatorKernels::Path path, std::uint64_t first, std::uint64_t end, std::uint64_t stride, bool flushDenormals)
+std::uint32_t firstMismatch (
+    SaturatorKernels::Path path, std::uint64_t first, std::uint64_t end, std::uint64_t stride, bool flushDenormals)
 {
     std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
 
@@ -85,7 +86,8 @@ const char* nameOf (SaturatorKernels::Path path)
     return "scalar";
 }
 
-const SaturatorKernels::Path vectorPaths[] = {SaturatorKernels::Path::fourWide, SaturatorKernels::Path::eightWide, SaturatorKernels::Path::sixteenWide};
+const SaturatorKernels::Path vectorPaths[] = {
+    SaturatorKernels::Path::fourWide, SaturatorKernels::Path::eightWide, SaturatorKernels::Path::sixteenWide};
 } // namespace
 
 TEST (KelSaturator, VectorPathsEqualTanhfForEveryInputTheyCover)
@@ -104,8 +106,7 @@ TEST (KelSaturator, VectorPathsEqualTanhfForEveryInputTheyCover)
         // as the processor runs; two threads, one sign each.
         constexpr std::uint64_t low = 0x24000000u, high = 0x41b00000u, sign = 0x80000000u;
         std::uint32_t positive = 0, negative = 0;
-        std::thread other ([&]
-                           { negative = firstMismatch (path, sign | low, sign | high, 1, true); });
+        std::thread other ([&] { negative = firstMismatch (path, sign | low, sign | high, 1, true); });
         positive = firstMismatch (path, low, high, 1, true);
         other.join();
 
@@ -116,7 +117,24 @@ TEST (KelSaturator, VectorPathsEqualTanhfForEveryInputTheyCover)
 
 TEST (KelSaturator, VectorPathsEqualTanhfEverywhereWithDenormalsKept)
 {
-    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-30f, 1.0e-17f, 0.3465735f, 0.5198603f, 1.0f, -1.0f, 9.0f, 19.5f, 21.999998f, 22.0f, -22.0f, 1.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              std::numeric_limits<float>::denorm_min(),
+                              -1.0e-30f,
+                              1.0e-17f,
+                              0.3465735f,
+                              0.5198603f,
+                              1.0f,
+                              -1.0f,
+                              9.0f,
+                              19.5f,
+                              21.999998f,
+                              22.0f,
+                              -22.0f,
+                              1.0e30f,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
 
     for (const auto path : vectorPaths)
     {
@@ -154,7 +172,8 @@ TEST (KelSaturator, VectorPathsEqualTanhfEverywhereWithDenormalsKept)
                 {
                     const auto x = specials[(i + shift) % numSpecials];
                     const auto expected = std::tanh (x);
-                    EXPECT_TRUE (toBits (out[i]) == toBits (expected) || (std::isnan (out[i]) && std::isnan (expected))) << x << " in lane " << i;
+                    EXPECT_TRUE (toBits (out[i]) == toBits (expected) || (std::isnan (out[i]) && std::isnan (expected)))
+                        << x << " in lane " << i;
                 }
             }
         }

@@ -21,12 +21,14 @@ protected:
         ASSERT_TRUE (settingsFile().replaceWithText (xml));
     }
 
-    static void writeValues (const juce::String& width, const juce::String& design, const juce::String& widthKey = "windowSizeGlobal")
+    static void writeValues (const juce::String& width,
+                             const juce::String& design,
+                             const juce::String& widthKey = "windowSizeGlobal")
     {
         writeSettings ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                        "  <VALUE name=\""
-                       + widthKey + "\" val=\"" + width + "\"/>\n"
-                       + "  <VALUE name=\"designModeGlobal\" val=\"" + design + "\"/>\n</PROPERTIES>\n");
+                       + widthKey + "\" val=\"" + width + "\"/>\n" + "  <VALUE name=\"designModeGlobal\" val=\""
+                       + design + "\"/>\n</PROPERTIES>\n");
     }
 
     /** A file's bytes (the framework's MemoryBlock comparison passes null to memcmp when empty). */
@@ -34,7 +36,8 @@ protected:
     {
         juce::MemoryBlock block;
         file.loadFileAsData (block);
-        return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+        return block.isEmpty() ? std::string()
+                               : std::string (static_cast<const char*> (block.getData()), block.getSize());
     }
 
     static std::map<juce::String, juce::String> storedValues()
@@ -74,11 +77,11 @@ TEST_F (StartupSettings, StoredValuesDecideWidthDesignAndSound)
     };
 
     const Row rows[] = {
-        { "345", "Dark", "windowSizeGlobal", 345, DesignMode::Dark },
-        { "345", "dark", "windowSizeGlobal", 345, DesignMode::Light },
-        { "345", "DARK", "windowSizeGlobal", 345, DesignMode::Light },
-        { "345", "Dark", "WindowSizeGlobal", 200, DesignMode::Dark },
-        { "wide", "Light", "windowSizeGlobal", 0, DesignMode::Light },
+        {"345", "Dark", "windowSizeGlobal", 345, DesignMode::Dark},
+        {"345", "dark", "windowSizeGlobal", 345, DesignMode::Light},
+        {"345", "DARK", "windowSizeGlobal", 345, DesignMode::Light},
+        {"345", "Dark", "WindowSizeGlobal", 200, DesignMode::Dark},
+        {"wide", "Light", "windowSizeGlobal", 0, DesignMode::Light},
     };
 
     for (const auto& row : rows)
@@ -86,7 +89,8 @@ TEST_F (StartupSettings, StoredValuesDecideWidthDesignAndSound)
         writeValues (row.width, row.design, row.widthKey);
         MurelAudioProcessor processor;
         EXPECT_EQ (processor.windowWidth, row.expectedWidth) << row.width << " " << row.design << " " << row.widthKey;
-        EXPECT_EQ (processor.getDesignMode(), row.expectedMode) << row.width << " " << row.design << " " << row.widthKey;
+        EXPECT_EQ (processor.getDesignMode(), row.expectedMode)
+            << row.width << " " << row.design << " " << row.widthKey;
         EXPECT_EQ (processor.isDarkModeActive(), row.expectedMode == DesignMode::Dark);
     }
 
@@ -101,16 +105,19 @@ TEST_F (StartupSettings, StoredValuesDecideWidthDesignAndSound)
 
 TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideByASave)
 {
-    std::vector<HostileXml::Document> damaged {
-        { "empty", "" },
-        { "not xml", "not xml" },
-        { "truncated", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\"" },
-        { "other root", "<?xml version=\"1.0\"?><OTHER><VALUE name=\"windowSizeGlobal\" val=\"345\"/></OTHER>" },
-        { "binary properties", std::string ("PROP\1\0\0\0", 8) },
-        { "UTF-16", std::string ("\xff\xfe<\0P\0/\0>\0", 10) },
+    std::vector<HostileXml::Document> damaged{
+        {"empty", ""},
+        {"not xml", "not xml"},
+        {"truncated", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"windowSizeGlobal\""},
+        {"other root", "<?xml version=\"1.0\"?><OTHER><VALUE name=\"windowSizeGlobal\" val=\"345\"/></OTHER>"},
+        {"binary properties", std::string ("PROP\1\0\0\0", 8)},
+        {"UTF-16", std::string ("\xff\xfe<\0P\0/\0>\0", 10)},
     };
 
-    for (auto& document : HostileXml::documents ("<PROPERTIES>", "</PROPERTIES>", "<VALUE name=\"windowSizeGlobal\" val=\"345\"/><VALUE name=\"designModeGlobal\" val=\"Dark\"/>"))
+    for (auto& document : HostileXml::documents (
+             "<PROPERTIES>",
+             "</PROPERTIES>",
+             "<VALUE name=\"windowSizeGlobal\" val=\"345\"/><VALUE name=\"designModeGlobal\" val=\"Dark\"/>"))
         damaged.push_back (std::move (document));
 
     const auto kept = settingsFile().getSiblingFile ("Murel.settings.damaged");
@@ -119,8 +126,9 @@ TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideB
     {
         folder().deleteRecursively();
         folder().createDirectory();
-        ASSERT_TRUE (document.bytes.empty() ? settingsFile().create().wasOk()
-                                            : settingsFile().replaceWithData (document.bytes.data(), document.bytes.size()));
+        ASSERT_TRUE (document.bytes.empty()
+                         ? settingsFile().create().wasOk()
+                         : settingsFile().replaceWithData (document.bytes.data(), document.bytes.size()));
 
         {
             MurelAudioProcessor processor;
@@ -137,7 +145,9 @@ TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideB
         MurelAudioProcessor processor;
         processor.saveSetting ("windowSizeGlobal", 300);
         processor.saveSetting ("designModeGlobal", "Dark");
-        EXPECT_EQ (storedValues(), (std::map<juce::String, juce::String> { { "windowSizeGlobal", "300" }, { "designModeGlobal", "Dark" } })) << document.name;
+        EXPECT_EQ (storedValues(),
+                   (std::map<juce::String, juce::String>{{"windowSizeGlobal", "300"}, {"designModeGlobal", "Dark"}}))
+            << document.name;
 
         EXPECT_TRUE (kept.existsAsFile()) << document.name;
         EXPECT_EQ (bytesOf (kept), document.bytes) << document.name;
@@ -156,15 +166,20 @@ TEST_F (StartupSettings, AFolderInPlaceOfTheFileIsKeptAsideWithItsContent)
 
     processor.saveSetting ("windowSizeGlobal", 300);
     EXPECT_EQ (storedValues().at ("windowSizeGlobal"), "300");
-    EXPECT_EQ (settingsFile().getSiblingFile ("Murel.settings.damaged").getChildFile ("keep.txt").loadFileAsString(), "precious");
+    EXPECT_EQ (settingsFile().getSiblingFile ("Murel.settings.damaged").getChildFile ("keep.txt").loadFileAsString(),
+               "precious");
 }
 
 TEST_F (StartupSettings, TheAllUsersFileIsOnlyAFallbackAndNeverHidesTheUsersOwn)
 {
     const auto common = folder().getChildFile ("common").getChildFile ("Murel.settings");
-    const juce::String user = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"windowSizeGlobal\" val=\"345\"/>\n</PROPERTIES>\n";
-    const juce::String commonDark = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"designModeGlobal\" val=\"Dark\"/>\n  <VALUE name=\"windowSizeGlobal\" val=\"400\"/>\n</PROPERTIES>\n";
-    const juce::String commonDamaged = "<?xml version=\"1.0\"?><PROPERTIES>" + juce::String::repeatedString ("<a>", 100000);
+    const juce::String user = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
+                              "name=\"windowSizeGlobal\" val=\"345\"/>\n</PROPERTIES>\n";
+    const juce::String commonDark =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"designModeGlobal\" val=\"Dark\"/>\n "
+        " <VALUE name=\"windowSizeGlobal\" val=\"400\"/>\n</PROPERTIES>\n";
+    const juce::String commonDamaged =
+        "<?xml version=\"1.0\"?><PROPERTIES>" + juce::String::repeatedString ("<a>", 100000);
 
     struct Row
     {
@@ -174,11 +189,11 @@ TEST_F (StartupSettings, TheAllUsersFileIsOnlyAFallbackAndNeverHidesTheUsersOwn)
     };
 
     const Row rows[] = {
-        { user, commonDark, "345", "Dark" },
-        { user, commonDamaged, "345", "Light" },
-        { {}, commonDark, "400", "Dark" },
-        { "<PROPERTIES", commonDark, "400", "Dark" },
-        { {}, commonDamaged, "200", "Light" },
+        {user, commonDark, "345", "Dark"},
+        {user, commonDamaged, "345", "Light"},
+        {{}, commonDark, "400", "Dark"},
+        {"<PROPERTIES", commonDark, "400", "Dark"},
+        {{}, commonDamaged, "200", "Light"},
     };
 
     for (const auto& row : rows)
@@ -192,8 +207,10 @@ TEST_F (StartupSettings, TheAllUsersFileIsOnlyAFallbackAndNeverHidesTheUsersOwn)
             writeSettings (row.user);
 
         KelSettingsStore store (settingsFile(), common);
-        EXPECT_EQ (store.load ("windowSizeGlobal", 200).toString(), row.width) << row.user << " / " << row.common.substring (0, 80);
-        EXPECT_EQ (store.load ("designModeGlobal", "Light").toString(), row.design) << row.user << " / " << row.common.substring (0, 80);
+        EXPECT_EQ (store.load ("windowSizeGlobal", 200).toString(), row.width)
+            << row.user << " / " << row.common.substring (0, 80);
+        EXPECT_EQ (store.load ("designModeGlobal", "Light").toString(), row.design)
+            << row.user << " / " << row.common.substring (0, 80);
 
         // A save always reaches the user's own file, and only that one.
         store.save ("windowSizeGlobal", 250);
@@ -216,7 +233,8 @@ TEST_F (StartupSettings, SaveWritesBothKeysAsXmlAndOnlyWhenSomethingChanged)
         MurelAudioProcessor processor;
         processor.saveSetting ("windowSizeGlobal", 345);
         processor.saveSetting ("designModeGlobal", "Dark");
-        EXPECT_EQ (storedValues(), (std::map<juce::String, juce::String> { { "windowSizeGlobal", "345" }, { "designModeGlobal", "Dark" } }));
+        EXPECT_EQ (storedValues(),
+                   (std::map<juce::String, juce::String>{{"windowSizeGlobal", "345"}, {"designModeGlobal", "Dark"}}));
 
         // Equal values are not written again: the file does not come back.
         ASSERT_TRUE (settingsFile().deleteFile());

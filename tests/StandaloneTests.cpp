@@ -23,14 +23,12 @@ const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 juce::String valueXml (const juce::String& name, const juce::String& val)
 {
-    const auto escaped = val.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("<", "&lt;").replace (">", "&gt;");
+    const auto escaped =
+        val.replace ("&", "&amp;").replace ("\"", "&quot;").replace ("<", "&lt;").replace (">", "&gt;");
     return "<VALUE name=\"" + name + "\" val=\"" + escaped + "\"/>";
 }
 
-juce::String propertiesXml (const juce::String& values)
-{
-    return header + "<PROPERTIES>" + values + "</PROPERTIES>\n";
-}
+juce::String propertiesXml (const juce::String& values) { return header + "<PROPERTIES>" + values + "</PROPERTIES>\n"; }
 
 juce::String stateText (const juce::String& bytes)
 {
@@ -80,8 +78,10 @@ TEST (StandaloneSettingsPlace, IsTheFileEarlierVersionsWrote)
 
 TEST_F (StandaloneSettingsFile, ReadsEachKeyAndRefusesWhatIsDamaged)
 {
-    const auto setupAsChild = "<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\"/></VALUE>";
-    const auto setupAsText = valueXml ("audioSetup", "<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\"/>");
+    const auto setupAsChild =
+        "<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\"/></VALUE>";
+    const auto setupAsText =
+        valueXml ("audioSetup", "<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\"/>");
 
     struct Row
     {
@@ -98,28 +98,120 @@ TEST_F (StandaloneSettingsFile, ReadsEachKeyAndRefusesWhatIsDamaged)
         {"empty properties", propertiesXml (""), false, std::nullopt, {}, false},
         {"setup as the framework writes it", propertiesXml (setupAsChild), true, std::nullopt, {}, false},
         {"setup as text", propertiesXml (setupAsText), true, std::nullopt, {}, false},
-        {"state", propertiesXml (valueXml ("filterState", stateText ("murel state"))), false, std::nullopt, "murel state", false},
-        {"unmuted by the user of an earlier version", propertiesXml (valueXml ("shouldMuteInput", "0")), false, false, {}, false},
-        {"muted by an earlier version's default", propertiesXml (valueXml ("shouldMuteInput", "1")), false, std::nullopt, {}, false},
-        {"muted by the user", propertiesXml (valueXml ("shouldMuteInput", "1") + valueXml ("muteInputChosen", "1")), false, true, {}, false},
-        {"unmuted by the user", propertiesXml (valueXml ("shouldMuteInput", "0") + valueXml ("muteInputChosen", "1")), false, false, {}, false},
-        {"unreadable mute", propertiesXml (valueXml ("shouldMuteInput", "maybe") + valueXml ("muteInputChosen", "1")), false, std::nullopt, {}, false},
-        {"everything", propertiesXml (setupAsChild + valueXml ("shouldMuteInput", "0") + valueXml ("filterState", stateText ("all"))), true, false, "all", false},
+        {"state",
+         propertiesXml (valueXml ("filterState", stateText ("murel state"))),
+         false,
+         std::nullopt,
+         "murel state",
+         false},
+        {"unmuted by the user of an earlier version",
+         propertiesXml (valueXml ("shouldMuteInput", "0")),
+         false,
+         false,
+         {},
+         false},
+        {"muted by an earlier version's default",
+         propertiesXml (valueXml ("shouldMuteInput", "1")),
+         false,
+         std::nullopt,
+         {},
+         false},
+        {"muted by the user",
+         propertiesXml (valueXml ("shouldMuteInput", "1") + valueXml ("muteInputChosen", "1")),
+         false,
+         true,
+         {},
+         false},
+        {"unmuted by the user",
+         propertiesXml (valueXml ("shouldMuteInput", "0") + valueXml ("muteInputChosen", "1")),
+         false,
+         false,
+         {},
+         false},
+        {"unreadable mute",
+         propertiesXml (valueXml ("shouldMuteInput", "maybe") + valueXml ("muteInputChosen", "1")),
+         false,
+         std::nullopt,
+         {},
+         false},
+        {"everything",
+         propertiesXml (setupAsChild + valueXml ("shouldMuteInput", "0") + valueXml ("filterState", stateText ("all"))),
+         true,
+         false,
+         "all",
+         false},
         {"truncated", propertiesXml (setupAsChild).dropLastCharacters (20), false, std::nullopt, {}, true},
-        {"another root", header + "<SETTINGS>" + valueXml ("shouldMuteInput", "0") + "</SETTINGS>", false, std::nullopt, {}, true},
+        {"another root",
+         header + "<SETTINGS>" + valueXml ("shouldMuteInput", "0") + "</SETTINGS>",
+         false,
+         std::nullopt,
+         {},
+         true},
         {"binary properties", juce::String ("PROP\x01\x02\x03\x04"), false, std::nullopt, {}, true},
         // A damaged part goes to its default; the rest of the file still counts.
-        {"setup text not XML", propertiesXml (valueXml ("audioSetup", "<DEVICESETUP deviceType=") + valueXml ("shouldMuteInput", "0")), false, false, {}, true},
-        {"setup of another kind", propertiesXml (valueXml ("audioSetup", "<MIDISETUP/>")), false, std::nullopt, {}, true},
-        {"setup text with an entity", propertiesXml (valueXml ("audioSetup", "<!DOCTYPE d [<!ENTITY e \"x\">]><DEVICESETUP deviceType=\"&e;\"/>")), false, std::nullopt, {}, true},
-        {"setup nested too deep", propertiesXml (valueXml ("audioSetup", "<DEVICESETUP>" + juce::String::repeatedString ("<a>", 40) + juce::String::repeatedString ("</a>", 40) + "</DEVICESETUP>")), false, std::nullopt, {}, true},
-        {"setup rate NaN", propertiesXml (valueXml ("audioSetup", "<DEVICESETUP audioDeviceRate=\"nan\"/>")), false, std::nullopt, {}, true},
-        {"setup buffer past an int", propertiesXml (valueXml ("audioSetup", "<DEVICESETUP audioDeviceBufferSize=\"99999999999\"/>")), false, std::nullopt, {}, true},
-        {"state without a count", propertiesXml (valueXml ("filterState", "VMjLgTM") + valueXml ("shouldMuteInput", "0")), false, false, {}, true},
-        {"state count past an int", propertiesXml (valueXml ("filterState", "99999999999.VMjLgTM")), false, std::nullopt, {}, true},
+        {"setup text not XML",
+         propertiesXml (valueXml ("audioSetup", "<DEVICESETUP deviceType=") + valueXml ("shouldMuteInput", "0")),
+         false,
+         false,
+         {},
+         true},
+        {"setup of another kind",
+         propertiesXml (valueXml ("audioSetup", "<MIDISETUP/>")),
+         false,
+         std::nullopt,
+         {},
+         true},
+        {"setup text with an entity",
+         propertiesXml (valueXml ("audioSetup", "<!DOCTYPE d [<!ENTITY e \"x\">]><DEVICESETUP deviceType=\"&e;\"/>")),
+         false,
+         std::nullopt,
+         {},
+         true},
+        {"setup nested too deep",
+         propertiesXml (valueXml ("audioSetup",
+                                  "<DEVICESETUP>" + juce::String::repeatedString ("<a>", 40)
+                                      + juce::String::repeatedString ("</a>", 40) + "</DEVICESETUP>")),
+         false,
+         std::nullopt,
+         {},
+         true},
+        {"setup rate NaN",
+         propertiesXml (valueXml ("audioSetup", "<DEVICESETUP audioDeviceRate=\"nan\"/>")),
+         false,
+         std::nullopt,
+         {},
+         true},
+        {"setup buffer past an int",
+         propertiesXml (valueXml ("audioSetup", "<DEVICESETUP audioDeviceBufferSize=\"99999999999\"/>")),
+         false,
+         std::nullopt,
+         {},
+         true},
+        {"state without a count",
+         propertiesXml (valueXml ("filterState", "VMjLgTM") + valueXml ("shouldMuteInput", "0")),
+         false,
+         false,
+         {},
+         true},
+        {"state count past an int",
+         propertiesXml (valueXml ("filterState", "99999999999.VMjLgTM")),
+         false,
+         std::nullopt,
+         {},
+         true},
         {"state count negative", propertiesXml (valueXml ("filterState", "-1.VMjLgTM")), false, std::nullopt, {}, true},
-        {"state count beyond its characters", propertiesXml (valueXml ("filterState", "2000000000.VMjLgTM")), false, std::nullopt, {}, true},
-        {"state with foreign characters", propertiesXml (valueXml ("filterState", "3.a=b!")), false, std::nullopt, {}, true},
+        {"state count beyond its characters",
+         propertiesXml (valueXml ("filterState", "2000000000.VMjLgTM")),
+         false,
+         std::nullopt,
+         {},
+         true},
+        {"state with foreign characters",
+         propertiesXml (valueXml ("filterState", "3.a=b!")),
+         false,
+         std::nullopt,
+         {},
+         true},
     };
 
     for (const auto& row : rows)
@@ -166,7 +258,8 @@ TEST_F (StandaloneSettingsFile, ReadsEachKeyAndRefusesWhatIsDamaged)
 
 TEST_F (StandaloneSettingsFile, RefusesEveryHostileDocumentAndKeepsIt)
 {
-    for (const auto& document : HostileXml::documents ("<PROPERTIES>", "</PROPERTIES>", "<VALUE name=\"shouldMuteInput\" val=\"0\"/>"))
+    for (const auto& document :
+         HostileXml::documents ("<PROPERTIES>", "</PROPERTIES>", "<VALUE name=\"shouldMuteInput\" val=\"0\"/>"))
     {
         SCOPED_TRACE (document.name);
         file.deleteFile();
@@ -185,7 +278,8 @@ TEST_F (StandaloneSettingsFile, RefusesEveryHostileDocumentAndKeepsIt)
 TEST_F (StandaloneSettingsFile, WhatIsWrittenReadsBackHereAndInTheFrameworksOwnReader)
 {
     Settings::Contents written;
-    written.audioSetup = juce::parseXML ("<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Out &amp; about\" audioDeviceRate=\"48000.0\"/>");
+    written.audioSetup = juce::parseXML (
+        "<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Out &amp; about\" audioDeviceRate=\"48000.0\"/>");
     written.muteInputChoice = true;
     written.pluginState.append ("\0state\xff", 7);
 
@@ -260,7 +354,8 @@ TEST (StandaloneMuteRule, MutesOnlyOneDeviceUnlessTheUserChose)
 
     for (const auto& row : rows)
         EXPECT_EQ (MurelStandaloneHolder::resolveMute (row.choice, row.input, row.output), row.muted)
-            << "'" << row.input << "' to '" << row.output << "', choice " << (row.choice ? (*row.choice ? "mute" : "unmute") : "none");
+            << "'" << row.input << "' to '" << row.output << "', choice "
+            << (row.choice ? (*row.choice ? "mute" : "unmute") : "none");
 }
 
 namespace
@@ -277,7 +372,8 @@ protected:
                                                         juce::String openError = {}) const
     {
         auto holder = std::make_unique<MurelStandaloneHolder> (std::make_unique<MurelAudioProcessor>(), file);
-        holder->getDeviceManager().addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (inputs, outputs, openError));
+        holder->getDeviceManager().addAudioDeviceType (
+            std::make_unique<FakeAudioDeviceType> (inputs, outputs, openError));
         holder->start();
         return holder;
     }
@@ -489,5 +585,7 @@ TEST_F (StandaloneHolder, TheWindowSaysWhyThereIsNoSound)
     ASSERT_NE (text, nullptr);
     EXPECT_TRUE (text->getText().contains ("the device is busy")) << text->getText();
     EXPECT_GE (text->getHeight(), text->getHeightForWidth (text->getWidth()));
-    EXPECT_NO_THROW (TestSupport::buttonCaptioned (content, juce::String ("Audio settings") + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
+    EXPECT_NO_THROW (TestSupport::buttonCaptioned (content,
+                                                   juce::String ("Audio settings")
+                                                       + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
 }

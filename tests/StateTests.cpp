@@ -48,21 +48,23 @@ juce::String blobWithRoot (const juce::String& rootAttributes, const juce::Strin
                                               : juce::String ("<PARAM id=\"frontier\" value=\"-12.5\"/>"
                                                               "<PARAM id=\"deviance\" value=\"3.0\"/>"
                                                               "<PARAM id=\"dissolve\" value=\"2.0\"/>");
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><murelparameters " + rootAttributes + ">" + params + "</murelparameters>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><murelparameters " + rootAttributes + ">" + params
+           + "</murelparameters>";
 }
 
 /** Everything a restore may change, to prove that a rejected blob changed nothing. */
 struct Snapshot
 {
-    explicit Snapshot (MurelAudioProcessor& p)
-        : frontier (valueOf (p, "frontier")), deviance (valueOf (p, "deviance")), dissolve (valueOf (p, "dissolve")),
-          width (p.windowWidth), mode (p.getDesignMode()), dark (p.isDarkModeActive())
+    explicit Snapshot (MurelAudioProcessor& p) :
+        frontier (valueOf (p, "frontier")), deviance (valueOf (p, "deviance")), dissolve (valueOf (p, "dissolve")),
+        width (p.windowWidth), mode (p.getDesignMode()), dark (p.isDarkModeActive())
     {
     }
 
     bool operator== (const Snapshot& o) const
     {
-        return frontier == o.frontier && deviance == o.deviance && dissolve == o.dissolve && width == o.width && mode == o.mode && dark == o.dark;
+        return frontier == o.frontier && deviance == o.deviance && dissolve == o.dissolve && width == o.width
+               && mode == o.mode && dark == o.dark;
     }
 
     float frontier, deviance, dissolve;
@@ -92,7 +94,8 @@ TEST (PluginState, FreshInstanceWritesTheDocumentedEnvelopeAndContent)
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 9);
+    const auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 9);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_FALSE (text.containsChar ('\n'));
 
@@ -106,7 +109,7 @@ TEST (PluginState, FreshInstanceWritesTheDocumentedEnvelopeAndContent)
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
 
-    EXPECT_EQ (values, (std::map<juce::String, double> { { "frontier", 0.0 }, { "deviance", 1.0 }, { "dissolve", 0.5 } }));
+    EXPECT_EQ (values, (std::map<juce::String, double>{{"frontier", 0.0}, {"deviance", 1.0}, {"dissolve", 0.5}}));
 }
 
 TEST (PluginState, RoundTripsIntoASecondInstanceAndResavesIdentically)
@@ -126,7 +129,9 @@ TEST (PluginState, RoundTripsIntoASecondInstanceAndResavesIdentically)
 TEST (PluginState, RootTagIsMatchedIgnoringCaseAndKeptAsWritten)
 {
     MurelAudioProcessor processor;
-    restore (processor, wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Dark\"").replace ("murelparameters", "MurelParameters")));
+    restore (
+        processor,
+        wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Dark\"").replace ("murelparameters", "MurelParameters")));
     EXPECT_EQ (processor.windowWidth, 250);
     EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), -12.5f);
 
@@ -151,15 +156,15 @@ TEST (PluginState, DesignAndWidthAttributesAreReadStrictly)
     };
 
     const Row rows[] = {
-        { "windowWidth=\"345\" designMode=\"Dark\"", 345, DesignMode::Dark },
-        { "windowWidth=\"345\" designMode=\"dark\"", 345, DesignMode::Light },
-        { "windowWidth=\"345\" designMode=\"DARK\"", 345, DesignMode::Light },
-        { "windowWidth=\"345\" designMode=\"Purple\"", 345, DesignMode::Light },
-        { "windowWidth=\"345\"", 345, DesignMode::Light },
-        { "windowWidth=\"abc\" designMode=\"Dark\"", 0, DesignMode::Dark },
-        { "windowWidth=\"345px\" designMode=\"Dark\"", 345, DesignMode::Dark },
-        { "designMode=\"Dark\"", 200, DesignMode::Dark },
-        { "WindowWidth=\"345\" designMode=\"Dark\"", 200, DesignMode::Dark },
+        {"windowWidth=\"345\" designMode=\"Dark\"", 345, DesignMode::Dark},
+        {"windowWidth=\"345\" designMode=\"dark\"", 345, DesignMode::Light},
+        {"windowWidth=\"345\" designMode=\"DARK\"", 345, DesignMode::Light},
+        {"windowWidth=\"345\" designMode=\"Purple\"", 345, DesignMode::Light},
+        {"windowWidth=\"345\"", 345, DesignMode::Light},
+        {"windowWidth=\"abc\" designMode=\"Dark\"", 0, DesignMode::Dark},
+        {"windowWidth=\"345px\" designMode=\"Dark\"", 345, DesignMode::Dark},
+        {"designMode=\"Dark\"", 200, DesignMode::Dark},
+        {"WindowWidth=\"345\" designMode=\"Dark\"", 200, DesignMode::Dark},
     };
 
     for (const auto& row : rows)
@@ -197,8 +202,9 @@ TEST (PluginState, MalformedBlobsChangeNothing)
     rows.emplace_back ("malformed UTF-8", wrapBytes (truncatedSequence, sizeof (truncatedSequence) - 1));
 
     // Found by fuzzing: the XML parser never returns from this one.
-    rows.emplace_back ("processing instruction inside an element",
-                       wrap ("<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\"><?pi?>text</murelparameters>"));
+    rows.emplace_back (
+        "processing instruction inside an element",
+        wrap ("<?xml version=\"1.0\"?><murelparameters windowWidth=\"250\"><?pi?>text</murelparameters>"));
 
     auto negativeLength = good;
     std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
@@ -230,14 +236,18 @@ TEST (PluginState, MissingParamKeepsCurrentValueAndParamWithoutValueGetsDefault)
 {
     MurelAudioProcessor processor;
     makeDistinct (processor);
-    restore (processor, wrap (blobWithRoot ("windowWidth=\"250\"",
-                                            "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"dissolve\" value=\"1.5\"/>")));
+    restore (processor,
+             wrap (blobWithRoot ("windowWidth=\"250\"",
+                                 "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"dissolve\" value=\"1.5\"/>")));
     EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), -6.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 4.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "dissolve"), 1.5f);
 
-    restore (processor, wrap (blobWithRoot ("windowWidth=\"250\"",
-                                            "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"deviance\"/><PARAM id=\"dissolve\" value=\"1.5\"/>")));
+    restore (
+        processor,
+        wrap (blobWithRoot (
+            "windowWidth=\"250\"",
+            "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"deviance\"/><PARAM id=\"dissolve\" value=\"1.5\"/>")));
     EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 1.0f);
 }
 
@@ -258,9 +268,10 @@ TEST (PluginState, ExtraRootAttributesSurviveTheNextSave)
 
 TEST (PluginState, HostileBlobsChangeNothing)
 {
-    const auto documents = HostileXml::documents ("<murelparameters windowWidth=\"345\" designMode=\"Light\">",
-                                                  "</murelparameters>",
-                                                  "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"deviance\" value=\"9.0\"/>");
+    const auto documents =
+        HostileXml::documents ("<murelparameters windowWidth=\"345\" designMode=\"Light\">",
+                               "</murelparameters>",
+                               "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"deviance\" value=\"9.0\"/>");
     MurelAudioProcessor processor;
 
     for (const auto& document : documents)
@@ -288,7 +299,7 @@ TEST (PluginState, ARealBlobCutShortAnywhereChangesNothing)
 
     for (size_t length = 0; length < textLength; ++length)
     {
-        for (const auto& cut : { wrapBytes (bytes + 8, length), juce::MemoryBlock (bytes, 8 + length) })
+        for (const auto& cut : {wrapBytes (bytes + 8, length), juce::MemoryBlock (bytes, 8 + length)})
         {
             makeDistinct (processor);
             const Snapshot before (processor);
@@ -335,7 +346,9 @@ TEST (PluginState, AbsurdExponentsSaturateAtTheRange)
     {
         MurelAudioProcessor processor;
         makeDistinct (processor);
-        restore (processor, wrap (blobWithRoot ("windowWidth=\"345\"", juce::String ("<PARAM id=\"frontier\" value=\"") + text + "\"/>")));
+        restore (processor,
+                 wrap (blobWithRoot ("windowWidth=\"345\"",
+                                     juce::String ("<PARAM id=\"frontier\" value=\"") + text + "\"/>")));
         EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), expected) << text;
         EXPECT_EQ (processor.windowWidth, 345) << text;
         EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 4.0f) << "a parameter the blob leaves out keeps its value";
@@ -346,9 +359,10 @@ TEST (PluginState, RandomlyMutatedBlobsNeverCrashAndRejectedOnesChangeNothing)
 {
     MurelAudioProcessor source;
     makeDistinct (source);
-    const std::vector<juce::MemoryBlock> seeds { saveState (source),
-                                                 wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Dark\"")),
-                                                 wrap (blobWithRoot ("designMode=\"Light\"", "<PARAM id=\"deviance\"/>")) };
+    const std::vector<juce::MemoryBlock> seeds{
+        saveState (source),
+        wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Dark\"")),
+        wrap (blobWithRoot ("designMode=\"Light\"", "<PARAM id=\"deviance\"/>"))};
 
     juce::Random random (20261213);
     MurelAudioProcessor processor;
@@ -363,11 +377,25 @@ TEST (PluginState, RandomlyMutatedBlobsNeverCrashAndRejectedOnesChangeNothing)
             const auto size = (int) blob.getSize();
             switch (random.nextInt (5))
             {
-                case 0: bytes[random.nextInt (size)] ^= (juce::uint8) (1 << random.nextInt (8)); break;
-                case 1: bytes[random.nextInt (size)] = (juce::uint8) random.nextInt (256); break;
-                case 2: blob.setSize ((size_t) random.nextInt (size), false); break;
-                case 3: blob.insert ("<>\"=/", 1 + (size_t) random.nextInt (4), (size_t) random.nextInt (size)); break;
-                default: if (size >= 8) { const auto length = (juce::uint32) random.nextInt(); std::memcpy (bytes + 4, &length, 4); } break;
+                case 0:
+                    bytes[random.nextInt (size)] ^= (juce::uint8) (1 << random.nextInt (8));
+                    break;
+                case 1:
+                    bytes[random.nextInt (size)] = (juce::uint8) random.nextInt (256);
+                    break;
+                case 2:
+                    blob.setSize ((size_t) random.nextInt (size), false);
+                    break;
+                case 3:
+                    blob.insert ("<>\"=/", 1 + (size_t) random.nextInt (4), (size_t) random.nextInt (size));
+                    break;
+                default:
+                    if (size >= 8)
+                    {
+                        const auto length = (juce::uint32) random.nextInt();
+                        std::memcpy (bytes + 4, &length, 4);
+                    }
+                    break;
             }
             bytes = static_cast<juce::uint8*> (blob.getData());
         }

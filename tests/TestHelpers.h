@@ -39,8 +39,7 @@ inline juce::AudioBuffer<float> makeBuffer (int channels, int samples, const std
 
 inline juce::AudioBuffer<float> constant (int channels, int samples, float value)
 {
-    return makeBuffer (channels, samples, [value] (int, int)
-                       { return value; });
+    return makeBuffer (channels, samples, [value] (int, int) { return value; });
 }
 
 inline void process (MurelAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
@@ -85,8 +84,7 @@ inline float peak (const juce::AudioBuffer<float>& buffer)
 */
 struct GateRig
 {
-    explicit GateRig (juce::int64 driftSeed = 0x5eed) :
-        gate (published, driftSeed) {}
+    explicit GateRig (juce::int64 driftSeed = 0x5eed) : gate (published, driftSeed) {}
 
     void prepare (double sampleRate) { gate.prepare ({sampleRate, 0, 2}); }
     void process (juce::AudioBuffer<float>& buffer) { gate.process (buffer, parameters); }

@@ -13,7 +13,9 @@ const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 TEST (XmlGate, LetsThroughWhatThisProgramAndTheFrameworkWrite)
 {
     const std::string accepted[] = {
-        declaration + "<murelparameters windowWidth=\"200\" designMode=\"Light\"><PARAM id=\"frontier\" value=\"0.0\"/></murelparameters>",
+        declaration
+            + "<murelparameters windowWidth=\"200\" designMode=\"Light\"><PARAM id=\"frontier\" "
+              "value=\"0.0\"/></murelparameters>",
         declaration + "\n<PROPERTIES>\n  <VALUE name=\"windowSizeGlobal\" val=\"345\"/>\n</PROPERTIES>\n",
         "<r/>",
         "\xef\xbb\xbf" + declaration + "<r/>",
@@ -106,8 +108,7 @@ TEST (XmlGate, LimitsAreWhereTheySay)
     limits.maxElements = 4;
     limits.maxAttributes = 2;
 
-    const auto check = [&] (const std::string& text)
-    { return KelXmlGate::accepts (text.data(), text.size(), limits); };
+    const auto check = [&] (const std::string& text) { return KelXmlGate::accepts (text.data(), text.size(), limits); };
 
     EXPECT_TRUE (check ("<a><b><c/></b></a>"));
     EXPECT_FALSE (check ("<a><b><c><d/></c></b></a>"));
@@ -121,7 +122,8 @@ TEST (XmlGate, LimitsAreWhereTheySay)
 
 TEST (XmlGate, FilesAreJudgedByContentAndRootTag)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("murel-gate", "", false);
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("murel-gate", "", false);
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("test.settings");
 

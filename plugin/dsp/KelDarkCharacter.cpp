@@ -20,8 +20,7 @@ void KelDarkCharacter::reset() noexcept
 
 void KelDarkCharacter::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    noise.addNoise (block, [this] (float* samples, int count)
-                    { saturator.process (samples, count); });
+    noise.addNoise (block, [this] (float* samples, int count) { saturator.process (samples, count); });
 }
 
 bool KelDarkCharacter::fits (int numChannels, int numSamples) const noexcept
@@ -35,7 +34,8 @@ KelNoiseGenerator::Integrator KelDarkCharacter::begin (int numSamples) noexcept
     return noise.beginIntegration (whites.data(), browns.data());
 }
 
-void KelDarkCharacter::finish (juce::AudioBuffer<float>& buffer, const KelNoiseGenerator::Integrator& integrator) noexcept
+void KelDarkCharacter::finish (juce::AudioBuffer<float>& buffer,
+                               const KelNoiseGenerator::Integrator& integrator) noexcept
 {
     noise.endIntegration (integrator);
 

@@ -19,8 +19,7 @@ float finiteOr (float value, float& lastGood) noexcept
 }
 } // namespace
 
-KelGate::KelGate (KelGateMeters& published, juce::int64 driftSeed) :
-    driftRandom (driftSeed), meters (published) {}
+KelGate::KelGate (KelGateMeters& published, juce::int64 driftSeed) : driftRandom (driftSeed), meters (published) {}
 
 void KelGate::prepare (const KelDspSpec& spec)
 {
@@ -89,7 +88,11 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
     if (! buffer.hasBeenCleared())
     {
         if (numActive == 2)
-            KelGateChannel::measurePair (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples, measured[0], measured[1]);
+            KelGateChannel::measurePair (buffer.getReadPointer (0),
+                                         buffer.getReadPointer (1),
+                                         numSamples,
+                                         measured[0],
+                                         measured[1]);
         else
             measured[0] = KelGateChannel::measure (buffer.getReadPointer (0), numSamples);
     }
@@ -105,29 +108,49 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
     // Per channel the cutoff from the glide, and the one the filter uses.
     float glided[KelGateMeters::numSides]{}, filtered[KelGateMeters::numSides]{};
 
-    forEachChannel ([&] (KelGateChannel& channel, int index)
-                    { channel.follow (measured[index].level, numSamples); });
+    forEachChannel ([&] (KelGateChannel& channel, int index) { channel.follow (measured[index].level, numSamples); });
 
-    forEachChannel ([&] (KelGateChannel& channel, int index)
-                    {
-                        const auto target = KelGateChannel::cutoffForLevel (channel.getLevel(), parameters.frontier, parameters.deviance, maxCutoff);
-                        glided[index] = channel.glide (target, numSamples); });
+    forEachChannel (
+        [&] (KelGateChannel& channel, int index)
+        {
+            const auto target = KelGateChannel::cutoffForLevel (channel.getLevel(),
+                                                                parameters.frontier,
+                                                                parameters.deviance,
+                                                                maxCutoff);
+            glided[index] = channel.glide (target, numSamples);
+        });
 
-    forEachChannel ([&] (KelGateChannel& channel, int index)
-                    { filtered[index] = parameters.dark ? channel.drift (glided[index], numSamples, driftRandom) : glided[index]; });
+    forEachChannel (
+        [&] (KelGateChannel& channel, int index) {
+            filtered[index] = parameters.dark ? channel.drift (glided[index], numSamples, driftRandom) : glided[index];
+        });
 
-    forEachChannel ([&] (KelGateChannel& channel, int index)
-                    { channel.setCutoff (filtered[index]); });
+    forEachChannel ([&] (KelGateChannel& channel, int index) { channel.setCutoff (filtered[index]); });
 
     // Two channels' filters are two independent chains: one loop overlaps them.
     // In the dark design the noise's integrator, a third chain, runs there too.
-    const auto colourWhileFiltering = parameters.dark && numActive == 2 && darkCharacter.fits (buffer.getNumChannels(), numSamples);
+    const auto colourWhileFiltering =
+        parameters.dark && numActive == 2 && darkCharacter.fits (buffer.getNumChannels(), numSamples);
     auto integrator = colourWhileFiltering ? darkCharacter.begin (numSamples) : KelNoiseGenerator::Integrator{};
 
     if (colourWhileFiltering)
-        KelGateChannel::filterPair (channels[0], buffer.getWritePointer (0), measured[0].finite, channels[1], buffer.getWritePointer (1), measured[1].finite, numSamples, integrator);
+        KelGateChannel::filterPair (channels[0],
+                                    buffer.getWritePointer (0),
+                                    measured[0].finite,
+                                    channels[1],
+                                    buffer.getWritePointer (1),
+                                    measured[1].finite,
+                                    numSamples,
+                                    integrator);
     else if (numActive == 2)
-        KelGateChannel::filterPair (channels[0], buffer.getWritePointer (0), measured[0].finite, channels[1], buffer.getWritePointer (1), measured[1].finite, numSamples, [] (int) {});
+        KelGateChannel::filterPair (channels[0],
+                                    buffer.getWritePointer (0),
+                                    measured[0].finite,
+                                    channels[1],
+                                    buffer.getWritePointer (1),
+                                    measured[1].finite,
+                                    numSamples,
+                                    [] (int) {});
     else
         channels[0].filter (buffer.getWritePointer (0), numSamples, measured[0].finite);
 

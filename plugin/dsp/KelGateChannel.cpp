@@ -28,7 +28,8 @@ KelGateChannel::Measurement KelGateChannel::measure (const float* samples, int n
     return levelFromSumOfSquares (sum, numSamples);
 }
 
-void KelGateChannel::measurePair (const float* first, const float* second, int numSamples, Measurement& a, Measurement& b)
+void KelGateChannel::measurePair (
+    const float* first, const float* second, int numSamples, Measurement& a, Measurement& b)
 {
     a = {};
     b = {};
@@ -136,10 +137,7 @@ float KelGateChannel::drift (float cutoffHz, int numSamples, juce::Random& rando
     return juce::jlimit (minCutoff, maxCutoff, cutoffHz + offset);
 }
 
-void KelGateChannel::setCutoff (float cutoffHz)
-{
-    lowPass.setCutoff (sampleRate, cutoffHz, filterQ);
-}
+void KelGateChannel::setCutoff (float cutoffHz) { lowPass.setCutoff (sampleRate, cutoffHz, filterQ); }
 
 void KelGateChannel::filter (float* samples, int numSamples, bool inputWasFinite)
 {

@@ -74,7 +74,14 @@ public:
         KelLowPass::processPair).
     */
     template <typename PerFrame>
-    static void filterPair (KelGateChannel& first, float* firstSamples, bool firstWasFinite, KelGateChannel& second, float* secondSamples, bool secondWasFinite, int numSamples, PerFrame&& alsoEachFrame)
+    static void filterPair (KelGateChannel& first,
+                            float* firstSamples,
+                            bool firstWasFinite,
+                            KelGateChannel& second,
+                            float* secondSamples,
+                            bool secondWasFinite,
+                            int numSamples,
+                            PerFrame&& alsoEachFrame)
     {
         KelLowPass::processPair (first.lowPass, firstSamples, second.lowPass, secondSamples, numSamples, alsoEachFrame);
 

@@ -16,7 +16,8 @@ void KelLowPass::process (float* samples, int numSamples) noexcept
     state = s;
 }
 
-void KelLowPass::processPair (KelLowPass& first, float* firstSamples, KelLowPass& second, float* secondSamples, int numSamples) noexcept
+void KelLowPass::processPair (
+    KelLowPass& first, float* firstSamples, KelLowPass& second, float* secondSamples, int numSamples) noexcept
 {
     processPair (first, firstSamples, second, secondSamples, numSamples, [] (int) {});
 }

@@ -36,8 +36,8 @@ public:
     {
         // A gate held open, or a settled glide, asks for the same cutoff block
         // after block: the coefficients (a tan and divisions) are already there.
-        if (std::equal_to<double>() (sampleRate, design.sampleRate) && std::equal_to<float>() (cutoffHz, design.cutoffHz)
-            && std::equal_to<float>() (q, design.q))
+        if (std::equal_to<double>() (sampleRate, design.sampleRate)
+            && std::equal_to<float>() (cutoffHz, design.cutoffHz) && std::equal_to<float>() (q, design.q))
             return;
 
         setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, cutoffHz, q));
@@ -49,7 +49,8 @@ public:
     void process (float* samples, int numSamples) noexcept;
 
     /** Two filters over two channels of the same length, in one loop. */
-    static void processPair (KelLowPass& first, float* firstSamples, KelLowPass& second, float* secondSamples, int numSamples) noexcept;
+    static void processPair (
+        KelLowPass& first, float* firstSamples, KelLowPass& second, float* secondSamples, int numSamples) noexcept;
 
     /** processPair() that also calls `alsoEachFrame (int index)` in every
         frame: a third independent chain of work placed there overlaps the
@@ -57,7 +58,12 @@ public:
         floating-point contraction, as this class's own file is.
     */
     template <typename PerFrame>
-    static void processPair (KelLowPass& first, float* firstSamples, KelLowPass& second, float* secondSamples, int numSamples, PerFrame&& alsoEachFrame) noexcept
+    static void processPair (KelLowPass& first,
+                             float* firstSamples,
+                             KelLowPass& second,
+                             float* secondSamples,
+                             int numSamples,
+                             PerFrame&& alsoEachFrame) noexcept
     {
         // Locals, so that the compiler can keep them in registers: the samples
         // are floats too and could otherwise alias them.

@@ -157,7 +157,10 @@ public:
 
         // The engine runs through the channels in turn, as in addNoise().
         for (size_t start = 0; start < total; start += batchSize)
-            drawBatch (engineState, whites + start, gains + start, juce::jmin (total - start, static_cast<size_t> (batchSize)));
+            drawBatch (engineState,
+                       whites + start,
+                       gains + start,
+                       juce::jmin (total - start, static_cast<size_t> (batchSize)));
 
         randomEngine.state = engineState;
     }
@@ -179,7 +182,10 @@ public:
         }
     };
 
-    Integrator beginIntegration (const float* whites, float* browns) const noexcept { return {whites, browns, brownState}; }
+    Integrator beginIntegration (const float* whites, float* browns) const noexcept
+    {
+        return {whites, browns, brownState};
+    }
     void endIntegration (const Integrator& integrator) noexcept { brownState = integrator.brown; }
 
     /** Adds drawn and integrated noise to samples. */

@@ -22,10 +22,16 @@ inline const juce::Colour darkMeterBar{0xffc0c0c0};
 inline juce::Colour background (DesignMode mode) { return mode == DesignMode::Light ? paper : night; }
 
 /** Text, icons, markers and the closed part of a meter. */
-inline juce::Colour ink (DesignMode mode) { return mode == DesignMode::Light ? juce::Colours::black : juce::Colours::white; }
+inline juce::Colour ink (DesignMode mode)
+{
+    return mode == DesignMode::Light ? juce::Colours::black : juce::Colours::white;
+}
 
 /** The inside of a meter and the colour ink is inverted to. */
-inline juce::Colour blank (DesignMode mode) { return mode == DesignMode::Light ? juce::Colours::white : juce::Colours::black; }
+inline juce::Colour blank (DesignMode mode)
+{
+    return mode == DesignMode::Light ? juce::Colours::white : juce::Colours::black;
+}
 
 inline juce::Colour meterBar (DesignMode mode) { return mode == DesignMode::Light ? lightMeterBar : darkMeterBar; }
 

@@ -26,11 +26,7 @@ enum class Rounding
 /** One coordinate on the reference grid and how it rounds. */
 struct Coord
 {
-    constexpr Coord (double referenceValue, Rounding r = Rounding::down) :
-        value (referenceValue),
-        rounding (r)
-    {
-    }
+    constexpr Coord (double referenceValue, Rounding r = Rounding::down) : value (referenceValue), rounding (r) {}
 
     double value;
     Rounding rounding;

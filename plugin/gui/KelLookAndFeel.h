@@ -117,7 +117,8 @@ public:
         g.setColour (juce::Colours::white);
         g.fillPath (pointer);
         g.setColour (juce::Colours::grey);
-        g.strokePath (pointer, juce::PathStrokeType (outline, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath (pointer,
+                      juce::PathStrokeType (outline, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
         // The cap stops just short of the pointer's inner end, leaving the
         // pointer as a white bar across the black ring.
@@ -183,7 +184,8 @@ private:
     DesignMode designMode = DesignMode::Light;
 
     /** A tip wider than `maxWidth` is broken into lines, so that none is cut off at a window's edge. */
-    static juce::TextLayout wrappedTip (const juce::String& text, float maxWidth, juce::Colour colour = juce::Colours::white)
+    static juce::TextLayout
+        wrappedTip (const juce::String& text, float maxWidth, juce::Colour colour = juce::Colours::white)
     {
         juce::AttributedString attributed;
         attributed.setJustification (juce::Justification::centred);

@@ -31,9 +31,7 @@ constexpr Coord stripAbove{4}, stripTaller{12};
 } // namespace
 
 KelMotorPanel::KelMotorPanel (KelEditorHost& host, const DesignMode& mode) :
-    meters (host.getMeters()),
-    valueTreeState (host.getParameterTree()),
-    designMode (mode)
+    meters (host.getMeters()), valueTreeState (host.getParameterTree()), designMode (mode)
 {
     leftMeter = std::make_unique<KelVerticalMeter> (designMode);
     rightMeter = std::make_unique<KelVerticalMeter> (designMode);
@@ -42,18 +40,28 @@ KelMotorPanel::KelMotorPanel (KelEditorHost& host, const DesignMode& mode) :
     describeMeter (*leftMeter, "left");
     describeMeter (*rightMeter, "right");
 
-    lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhite_svg, static_cast<size_t> (BinaryData::murelbgwhite_svgSize));
-    darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblack_svg, static_cast<size_t> (BinaryData::murelbgblack_svgSize));
+    lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhite_svg,
+                                                           static_cast<size_t> (BinaryData::murelbgwhite_svgSize));
+    darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblack_svg,
+                                                          static_cast<size_t> (BinaryData::murelbgblack_svgSize));
 
-    setUpKnob (frontierSlider, frontierAttachment, KelParameters::frontier, "The input level in decibels at which the gate is fully open");
-    setUpKnob (devianceSlider, devianceAttachment, KelParameters::deviance, "How steeply the gate closes as the input falls below the frontier");
-    setUpKnob (dissolveSlider, dissolveAttachment, KelParameters::dissolve, "How long in seconds the gate takes to close after the input falls");
+    setUpKnob (frontierSlider,
+               frontierAttachment,
+               KelParameters::frontier,
+               "The input level in decibels at which the gate is fully open");
+    setUpKnob (devianceSlider,
+               devianceAttachment,
+               KelParameters::deviance,
+               "How steeply the gate closes as the input falls below the frontier");
+    setUpKnob (dissolveSlider,
+               dissolveAttachment,
+               KelParameters::dissolve,
+               "How long in seconds the gate takes to close after the input falls");
 
     // The marker's strip takes the pointer between the meters; it draws nothing.
     addAndMakeVisible (thresholdHandle);
     thresholdHandle.addMouseListener (this, false);
-    thresholdHandle.onDragStateChanged = [this]
-    { updateReadout(); };
+    thresholdHandle.onDragStateChanged = [this] { updateReadout(); };
 
     // Last, so that it lies over everything it may sit beside.
     addChildComponent (readout);
@@ -103,7 +111,8 @@ void KelMotorPanel::resized()
 
     // The scale's exact height, not its rounded box: the marker is placed on it.
     const auto scaleHeight = Grid::markerStrip.height.value * h / KelLayout::referenceHeight;
-    thresholdHandle.setDecibelsPerPixel (static_cast<double> (KelVerticalMeter::topDb - KelVerticalMeter::bottomDb) / scaleHeight);
+    thresholdHandle.setDecibelsPerPixel (static_cast<double> (KelVerticalMeter::topDb - KelVerticalMeter::bottomDb)
+                                         / scaleHeight);
 
     updateReadout();
 }
@@ -188,7 +197,8 @@ void KelMotorPanel::setUpKnob (KelSlider& slider,
     attachment = std::make_unique<SliderAttachment> (valueTreeState, spec.id, slider);
 
     // The attachment gives the parameter's own text; the unit completes it ("-12.0 dB").
-    if (auto* parameter = valueTreeState.getParameter (spec.id); parameter != nullptr && parameter->getLabel().isNotEmpty())
+    if (auto* parameter = valueTreeState.getParameter (spec.id);
+        parameter != nullptr && parameter->getLabel().isNotEmpty())
         slider.setTextValueSuffix (" " + parameter->getLabel());
 
     slider.setTitle (spec.name);

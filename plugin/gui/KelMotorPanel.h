@@ -18,9 +18,7 @@
     the keyboard works a knob, a readout beside it shows the value in the
     parameter's own text.
 */
-class KelMotorPanel : public juce::Component,
-                      public juce::Timer,
-                      public juce::Slider::Listener
+class KelMotorPanel : public juce::Component, public juce::Timer, public juce::Slider::Listener
 {
 public:
     KelMotorPanel (KelEditorHost& host, const DesignMode& mode);

@@ -35,11 +35,12 @@ constexpr float versionTextHeight = 12.0f;
 } // namespace
 
 KelSettingsPanel::KelSettingsPanel (KelEditorHost& editorHost, const DesignMode& mode) :
-    host (editorHost),
-    designMode (mode)
+    host (editorHost), designMode (mode)
 {
-    lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhiteback_svg, static_cast<size_t> (BinaryData::murelbgwhiteback_svgSize));
-    darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblackback_svg, static_cast<size_t> (BinaryData::murelbgblackback_svgSize));
+    lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhiteback_svg,
+                                                           static_cast<size_t> (BinaryData::murelbgwhiteback_svgSize));
+    darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblackback_svg,
+                                                          static_cast<size_t> (BinaryData::murelbgblackback_svgSize));
 
     windowSizeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     windowSizeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -47,8 +48,11 @@ KelSettingsPanel::KelSettingsPanel (KelEditorHost& editorHost, const DesignMode&
     // ln (0.5) / ln (50 / 450): puts the default width of 200 at the middle of the track.
     windowSizeSlider.setSkewFactor (0.3154648767857287, false);
     // The file may hold anything; the slider gets a width it can show.
-    const auto storedWidth = KelNumberText::toDouble (host.loadSetting (KelSettingsStore::windowSizeKey, EditorSize::defaultWidth).toString());
-    windowSizeSlider.setValue (juce::jlimit (static_cast<double> (EditorSize::minWidth), static_cast<double> (EditorSize::maxWidth), storedWidth),
+    const auto storedWidth = KelNumberText::toDouble (
+        host.loadSetting (KelSettingsStore::windowSizeKey, EditorSize::defaultWidth).toString());
+    windowSizeSlider.setValue (juce::jlimit (static_cast<double> (EditorSize::minWidth),
+                                             static_cast<double> (EditorSize::maxWidth),
+                                             storedWidth),
                                juce::sendNotificationAsync);
     addAndMakeVisible (windowSizeSlider);
     windowSizeSlider.setTextValueSuffix (" px");
@@ -58,7 +62,8 @@ KelSettingsPanel::KelSettingsPanel (KelEditorHost& editorHost, const DesignMode&
     designModeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     designModeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     designModeSlider.setRange (0.0, 1.0, 1.0);
-    const auto storedDesign = Utils::designModeFromText (host.loadSetting (KelSettingsStore::designModeKey, Utils::lightDesignText).toString());
+    const auto storedDesign = Utils::designModeFromText (
+        host.loadSetting (KelSettingsStore::designModeKey, Utils::lightDesignText).toString());
     designModeSlider.setValue (storedDesign == DesignMode::Dark ? 1.0 : 0.0, juce::sendNotificationAsync);
     addAndMakeVisible (designModeSlider);
     designModeSlider.textFromValueFunction = [] (double value)
@@ -67,10 +72,15 @@ KelSettingsPanel::KelSettingsPanel (KelEditorHost& editorHost, const DesignMode&
     designModeSlider.setDescription ("The design, Light or Dark, that new instances open with, stored by Save");
 
     setUpTextButton (saveButton, "SAVE", "Save settings", "Stores the window size and design for new instances");
-    setUpTextButton (resetButton, "RESET", "Reset settings", "Returns both settings to their defaults; nothing is stored until Save");
+    setUpTextButton (resetButton,
+                     "RESET",
+                     "Reset settings",
+                     "Returns both settings to their defaults; nothing is stored until Save");
 
-    makerButton = std::make_unique<KelFocusRing<juce::DrawableButton>> ("TarvoButton", juce::DrawableButton::ImageFitted);
-    donationIcon = juce::Drawable::createFromImageData (BinaryData::murelbuymeacoffeen_svg, static_cast<size_t> (BinaryData::murelbuymeacoffeen_svgSize));
+    makerButton =
+        std::make_unique<KelFocusRing<juce::DrawableButton>> ("TarvoButton", juce::DrawableButton::ImageFitted);
+    donationIcon = juce::Drawable::createFromImageData (BinaryData::murelbuymeacoffeen_svg,
+                                                        static_cast<size_t> (BinaryData::murelbuymeacoffeen_svgSize));
     addAndMakeVisible (*makerButton);
     makerButton->setEdgeIndent (0);
     makerButton->addListener (this);
@@ -112,7 +122,8 @@ void KelSettingsPanel::resized()
     saveButton.setBounds (Grid::saveButton.scaledTo (page));
     makerButton->setBounds (Grid::makerButton.scaledTo (page));
 
-    const auto font = Utils::loadFont (static_cast<float> (page.getWidth()) * Grid::versionTextHeight / static_cast<float> (KelLayout::referenceWidth));
+    const auto font = Utils::loadFont (static_cast<float> (page.getWidth()) * Grid::versionTextHeight
+                                       / static_cast<float> (KelLayout::referenceWidth));
 
     if (font != versionLabel.getFont())
         versionLabel.setFont (font);
@@ -124,7 +135,8 @@ void KelSettingsPanel::buttonClicked (juce::Button* button)
 {
     if (button == &saveButton)
     {
-        const auto design = Compat::approximatelyEqual (designModeSlider.getValue(), 0.0) ? DesignMode::Light : DesignMode::Dark;
+        const auto design =
+            Compat::approximatelyEqual (designModeSlider.getValue(), 0.0) ? DesignMode::Light : DesignMode::Dark;
         host.saveSetting (KelSettingsStore::windowSizeKey, juce::roundToInt (windowSizeSlider.getValue()));
         host.saveSetting (KelSettingsStore::designModeKey, Utils::designModeToText (design));
     }
@@ -155,7 +167,10 @@ juce::String KelSettingsPanel::getVersionText()
     return juce::String ("version: ") + JucePlugin_VersionString + "\n" + MUREL_MAKER_URL + " (sound tools)";
 }
 
-void KelSettingsPanel::setUpTextButton (TextButton& button, const juce::String& text, const juce::String& title, const juce::String& description)
+void KelSettingsPanel::setUpTextButton (TextButton& button,
+                                        const juce::String& text,
+                                        const juce::String& title,
+                                        const juce::String& description)
 {
     button.setButtonText (text);
     button.setTitle (title);

@@ -13,8 +13,7 @@
     that new instances take from the per-user settings file, saved only on
     SAVE, plus the version line and the maker's button.
 */
-class KelSettingsPanel : public juce::Component,
-                         public juce::Button::Listener
+class KelSettingsPanel : public juce::Component, public juce::Button::Listener
 {
 public:
     KelSettingsPanel (KelEditorHost& host, const DesignMode& mode);
@@ -34,7 +33,10 @@ public:
 private:
     using TextButton = KelFocusRing<juce::TextButton>;
 
-    void setUpTextButton (TextButton& button, const juce::String& text, const juce::String& title, const juce::String& description);
+    void setUpTextButton (TextButton& button,
+                          const juce::String& text,
+                          const juce::String& title,
+                          const juce::String& description);
 
     KelEditorHost& host;
     const DesignMode& designMode;

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-KelSlider::KelSlider()
-{
-    setWantsKeyboardFocus (true);
-}
+KelSlider::KelSlider() { setWantsKeyboardFocus (true); }
 
 bool KelSlider::keyPressed (const juce::KeyPress& key)
 {

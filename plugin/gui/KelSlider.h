@@ -24,10 +24,7 @@ public:
     static constexpr double fineRatio = 0.1;
     static constexpr double intervalsPerPage = 10.0;
 
-    static bool isFineModifier (const juce::ModifierKeys& mods)
-    {
-        return mods.isShiftDown() || mods.isCommandDown();
-    }
+    static bool isFineModifier (const juce::ModifierKeys& mods) { return mods.isShiftDown() || mods.isCommandDown(); }
 
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseDown (const juce::MouseEvent& e) override;

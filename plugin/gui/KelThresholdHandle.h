@@ -17,8 +17,7 @@
 class KelThresholdHandle : public juce::Component
 {
 public:
-    explicit KelThresholdHandle (juce::Slider& thresholdControl) :
-        control (thresholdControl)
+    explicit KelThresholdHandle (juce::Slider& thresholdControl) : control (thresholdControl)
     {
         setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
         // The threshold knob offers the same value to the keyboard and to
@@ -62,7 +61,8 @@ public:
 
         // Up the page is up the scale. Kept unsnapped, so that fine steps add up,
         // and within the range, so that a re-anchored drag starts from the value shown.
-        lastTarget = juce::jlimit (control.getMinimum(), control.getMaximum(), anchorValue - ratio * dragged * decibelsPerPixel);
+        lastTarget =
+            juce::jlimit (control.getMinimum(), control.getMaximum(), anchorValue - ratio * dragged * decibelsPerPixel);
         control.setValue (lastTarget, juce::sendNotificationSync);
     }
 

@@ -14,8 +14,7 @@
 class KelValueReadout : public juce::Component
 {
 public:
-    explicit KelValueReadout (const DesignMode& mode) :
-        designMode (mode)
+    explicit KelValueReadout (const DesignMode& mode) : designMode (mode)
     {
         setInterceptsMouseClicks (false, false);
         // The control it describes already reports the same value.
@@ -99,8 +98,7 @@ public:
         const juce::Rectangle<int> below (centredX, control.getBottom() + gap, size.x, size.y);
         const juce::Rectangle<int> above (centredX, control.getY() - gap - size.y, size.x, size.y);
 
-        const auto fits = [&] (juce::Rectangle<int> r)
-        { return area.contains (r) && ! r.intersects (control); };
+        const auto fits = [&] (juce::Rectangle<int> r) { return area.contains (r) && ! r.intersects (control); };
 
         if (fits (right))
             return right;

@@ -15,25 +15,22 @@
 class KelVerticalMeter : public juce::Component
 {
 public:
-    explicit KelVerticalMeter (const DesignMode& mode) :
-        designMode (mode)
+    explicit KelVerticalMeter (const DesignMode& mode) : designMode (mode)
     {
         // Every pixel is painted, so a meter tick need not redraw the panel beneath.
         setOpaque (true);
     }
 
     /** The level as assistive technology reads it, e.g. "-12.0 dB". */
-    juce::String getLevelText() const
-    {
-        return juce::String (juce::jmax (bottomDb, level), 1) + " dB";
-    }
+    juce::String getLevelText() const { return juce::String (juce::jmax (bottomDb, level), 1) + " dB"; }
 
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
     {
-        return std::make_unique<juce::AccessibilityHandler> (*this,
-                                                             juce::AccessibilityRole::progressBar,
-                                                             juce::AccessibilityActions{},
-                                                             juce::AccessibilityHandler::Interfaces{std::make_unique<LevelText> (*this)});
+        return std::make_unique<juce::AccessibilityHandler> (
+            *this,
+            juce::AccessibilityRole::progressBar,
+            juce::AccessibilityActions{},
+            juce::AccessibilityHandler::Interfaces{std::make_unique<LevelText> (*this)});
     }
 
     ~KelVerticalMeter() override = default;
@@ -84,10 +81,7 @@ private:
     class LevelText : public juce::AccessibilityTextValueInterface
     {
     public:
-        explicit LevelText (const KelVerticalMeter& m) :
-            meter (m)
-        {
-        }
+        explicit LevelText (const KelVerticalMeter& m) : meter (m) {}
 
         bool isReadOnly() const override { return true; }
         juce::String getCurrentValueAsString() const override { return meter.getLevelText(); }

@@ -29,9 +29,7 @@ std::unique_ptr<juce::Drawable> loadDrawable (const char* data, int size)
 } // namespace
 
 MurelAudioProcessorEditor::MurelAudioProcessorEditor (juce::AudioProcessor& p, KelEditorHost& editorHost) :
-    juce::AudioProcessorEditor (p),
-    host (editorHost),
-    designMode (editorHost.getDesignMode())
+    juce::AudioProcessorEditor (p), host (editorHost), designMode (editorHost.getDesignMode())
 {
     // Installed before any child exists, so every child draws through it from the start.
     setLookAndFeel (&lookAndFeel);
@@ -121,10 +119,7 @@ MurelAudioProcessorEditor::~MurelAudioProcessorEditor()
     settingsButton->removeKeyListener (&buttonKeys);
 }
 
-void MurelAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (KelColours::background (designMode));
-}
+void MurelAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (KelColours::background (designMode)); }
 
 void MurelAudioProcessorEditor::resized()
 {
@@ -137,7 +132,8 @@ void MurelAudioProcessorEditor::resized()
 
     logoButton->setBounds (Grid::logoButton.scaledTo (page));
     settingsButton->setBounds (Grid::settingsButton.scaledTo (page));
-    designModeButton->setBounds ((designMode == DesignMode::Light ? Grid::lightDesignButton : Grid::darkDesignButton).scaledTo (page));
+    designModeButton->setBounds (
+        (designMode == DesignMode::Light ? Grid::lightDesignButton : Grid::darkDesignButton).scaledTo (page));
 
     tabs.setBounds (page);
 
@@ -180,15 +176,9 @@ void MurelAudioProcessorEditor::focusGained (juce::Component::FocusChangeType ca
             KelKeyboardFocus::moveTo (*controls.front());
 }
 
-void MurelAudioProcessorEditor::focusLost (juce::Component::FocusChangeType)
-{
-    updateWantsFocus();
-}
+void MurelAudioProcessorEditor::focusLost (juce::Component::FocusChangeType) { updateWantsFocus(); }
 
-void MurelAudioProcessorEditor::focusOfChildComponentChanged (juce::Component::FocusChangeType)
-{
-    updateWantsFocus();
-}
+void MurelAudioProcessorEditor::focusOfChildComponentChanged (juce::Component::FocusChangeType) { updateWantsFocus(); }
 
 void MurelAudioProcessorEditor::updateWantsFocus()
 {

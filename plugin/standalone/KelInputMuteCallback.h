@@ -14,8 +14,7 @@
 class KelInputMuteCallback : public juce::AudioIODeviceCallback
 {
 public:
-    explicit KelInputMuteCallback (juce::AudioIODeviceCallback& player) :
-        inner (player) {}
+    explicit KelInputMuteCallback (juce::AudioIODeviceCallback& player) : inner (player) {}
 
     /** Any thread; the audio thread follows at its next block. */
     void setMuted (bool shouldBeMuted) noexcept { muted.store (shouldBeMuted, std::memory_order_relaxed); }

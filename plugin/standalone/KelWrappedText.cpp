@@ -9,10 +9,7 @@ namespace
 constexpr float fontHeight = 13.0f;
 }
 
-KelWrappedText::KelWrappedText()
-{
-    setInterceptsMouseClicks (false, false);
-}
+KelWrappedText::KelWrappedText() { setInterceptsMouseClicks (false, false); }
 
 void KelWrappedText::setText (const juce::String& newText)
 {
@@ -30,9 +27,7 @@ juce::TextLayout KelWrappedText::layoutFor (float width) const
     juce::AttributedString attributed;
     attributed.setWordWrap (juce::AttributedString::byWord);
     attributed.setJustification (juce::Justification::topLeft);
-    attributed.append (text,
-                       Compat::defaultFontWithHeight (fontHeight),
-                       findColour (juce::Label::textColourId, true));
+    attributed.append (text, Compat::defaultFontWithHeight (fontHeight), findColour (juce::Label::textColourId, true));
 
     juce::TextLayout layout;
     layout.createLayout (attributed, width);

@@ -17,10 +17,7 @@ namespace
 volatile std::sig_atomic_t terminationRequested = 0;
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-extern "C" void requestTermination (int)
-{
-    terminationRequested = 1;
-}
+extern "C" void requestTermination (int) { terminationRequested = 1; }
 
 /** A desktop session or a service manager ends the app with SIGTERM; it should
     then quit as if its window were closed, keeping the settings.
@@ -33,17 +30,14 @@ void handleTermination()
     sigaction (SIGTERM, &action, nullptr);
 }
 #else
-void handleTermination()
-{
-}
+void handleTermination() {}
 #endif
 } // namespace
 
 /** The Standalone app: the plug-in in a window of its own, playing from the
     audio input to the output.
 */
-class MurelStandaloneApp : public juce::JUCEApplication,
-                           private juce::Timer
+class MurelStandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
     const juce::String getApplicationName() override { return JucePlugin_Name; }
@@ -59,7 +53,8 @@ public:
         auto processor = std::make_unique<MurelAudioProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-        holder = std::make_unique<MurelStandaloneHolder> (std::move (processor), MurelStandaloneSettings::defaultFile());
+        holder =
+            std::make_unique<MurelStandaloneHolder> (std::move (processor), MurelStandaloneSettings::defaultFile());
         holder->start();
 
         window = std::make_unique<MurelStandaloneWindow> (getApplicationName(), *holder);
@@ -84,10 +79,12 @@ public:
         // An open dialog or menu is closed first; quitting waits for it.
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::Timer::callAfterDelay (100, []
+            juce::Timer::callAfterDelay (100,
+                                         []
                                          {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit(); });
+                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
             return;
         }
 
@@ -110,7 +107,4 @@ private:
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 
-juce::JUCEApplicationBase* juce_CreateApplication()
-{
-    return new MurelStandaloneApp();
-}
+juce::JUCEApplicationBase* juce_CreateApplication() { return new MurelStandaloneApp(); }

@@ -12,8 +12,7 @@ const juce::String ellipsis = juce::CharPointer_UTF8 ("\xe2\x80\xa6");
 } // namespace
 
 MurelStandaloneContent::MurelStandaloneContent (MurelStandaloneHolder& h) :
-    holder (h),
-    editor (h.getProcessor().createEditorIfNeeded())
+    holder (h), editor (h.getProcessor().createEditorIfNeeded())
 {
     if (editor != nullptr)
     {
@@ -22,8 +21,7 @@ MurelStandaloneContent::MurelStandaloneContent (MurelStandaloneHolder& h) :
     }
 
     audioSettingsButton.setButtonText ("Audio settings" + ellipsis);
-    audioSettingsButton.onClick = [this]
-    { showAudioSettings(); };
+    audioSettingsButton.onClick = [this] { showAudioSettings(); };
     addAndMakeVisible (audioSettingsButton);
 
     muteButton.setTooltip ("Keeps the input from reaching Murel, so a microphone cannot feed the speakers back");
@@ -66,12 +64,12 @@ juce::String MurelStandaloneContent::mutedInputText (bool inputAndOutputAreOneDe
 
 juce::String MurelStandaloneContent::noDeviceText (const juce::String& reason)
 {
-    return "No sound: " + reason.trim().trimCharactersAtEnd (".") + ". Choose a device under \"Audio settings" + ellipsis + "\".";
+    return "No sound: " + reason.trim().trimCharactersAtEnd (".") + ". Choose a device under \"Audio settings"
+           + ellipsis + "\".";
 }
 
-std::unique_ptr<juce::AudioDeviceSelectorComponent> MurelStandaloneContent::createDeviceSelector (juce::AudioDeviceManager& deviceManager,
-                                                                                                  int maxInputChannels,
-                                                                                                  int maxOutputChannels)
+std::unique_ptr<juce::AudioDeviceSelectorComponent> MurelStandaloneContent::createDeviceSelector (
+    juce::AudioDeviceManager& deviceManager, int maxInputChannels, int maxOutputChannels)
 {
     return std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager,
                                                                  0,
@@ -170,10 +168,7 @@ void MurelStandaloneContent::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
-void MurelStandaloneContent::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    update();
-}
+void MurelStandaloneContent::changeListenerCallback (juce::ChangeBroadcaster*) { update(); }
 
 void MurelStandaloneContent::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {

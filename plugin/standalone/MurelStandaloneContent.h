@@ -14,9 +14,7 @@
     The bar is as wide as the editor, which keeps its own 1 : 3 shape and
     resize limits; the content follows the editor's size.
 */
-class MurelStandaloneContent : public juce::Component,
-                               private juce::ChangeListener,
-                               private juce::ComponentListener
+class MurelStandaloneContent : public juce::Component, private juce::ChangeListener, private juce::ComponentListener
 {
 public:
     explicit MurelStandaloneContent (MurelStandaloneHolder& holder);
@@ -29,9 +27,8 @@ public:
     static juce::String noDeviceText (const juce::String& reason);
 
     /** The device settings: audio only, no MIDI section, as the plug-in takes no MIDI. */
-    static std::unique_ptr<juce::AudioDeviceSelectorComponent> createDeviceSelector (juce::AudioDeviceManager& deviceManager,
-                                                                                     int maxInputChannels,
-                                                                                     int maxOutputChannels);
+    static std::unique_ptr<juce::AudioDeviceSelectorComponent>
+        createDeviceSelector (juce::AudioDeviceManager& deviceManager, int maxInputChannels, int maxOutputChannels);
 
     /** Opens the device settings in a dialog of their own. */
     void showAudioSettings();

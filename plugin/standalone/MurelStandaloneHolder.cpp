@@ -3,8 +3,7 @@
 #include "standalone/MurelStandaloneSettings.h"
 
 MurelStandaloneHolder::MurelStandaloneHolder (std::unique_ptr<juce::AudioProcessor> plugin, const juce::File& file) :
-    settingsFile (file),
-    processor (std::move (plugin))
+    settingsFile (file), processor (std::move (plugin))
 {
     jassert (processor != nullptr);
 }
@@ -29,7 +28,8 @@ void MurelStandaloneHolder::start()
 
     // The plug-in gates its own state, as it does a host's.
     if (settings.pluginState.getSize() > 0)
-        processor->setStateInformation (settings.pluginState.getData(), static_cast<int> (settings.pluginState.getSize()));
+        processor->setStateInformation (settings.pluginState.getData(),
+                                        static_cast<int> (settings.pluginState.getSize()));
 
     const auto error = deviceManager.initialise (processor->getTotalNumInputChannels(),
                                                  processor->getTotalNumOutputChannels(),
@@ -87,10 +87,7 @@ bool MurelStandaloneHolder::inputAndOutputAreOneDevice() const
     return mutesByDefault (setup.inputDeviceName, setup.outputDeviceName);
 }
 
-void MurelStandaloneHolder::applyMute()
-{
-    muteCallback.setMuted (muteChoice.value_or (inputAndOutputAreOneDevice()));
-}
+void MurelStandaloneHolder::applyMute() { muteCallback.setMuted (muteChoice.value_or (inputAndOutputAreOneDevice())); }
 
 void MurelStandaloneHolder::updateDeviceError (const juce::String& openingError)
 {

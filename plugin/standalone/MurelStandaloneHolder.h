@@ -17,8 +17,7 @@
     Message thread only. Broadcasts a change when the device or the mute
     changes.
 */
-class MurelStandaloneHolder : public juce::ChangeBroadcaster,
-                              private juce::ChangeListener
+class MurelStandaloneHolder : public juce::ChangeBroadcaster, private juce::ChangeListener
 {
 public:
     /** Takes the plug-in; the settings are read and written at the given file. */

@@ -114,10 +114,7 @@ juce::PropertiesFile::Options MurelStandaloneSettings::options()
     return options;
 }
 
-juce::File MurelStandaloneSettings::defaultFile()
-{
-    return options().getDefaultFile();
-}
+juce::File MurelStandaloneSettings::defaultFile() { return options().getDefaultFile(); }
 
 MurelStandaloneSettings::Contents MurelStandaloneSettings::read (const juce::File& file)
 {

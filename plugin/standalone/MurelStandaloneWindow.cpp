@@ -3,9 +3,10 @@
 #include "standalone/MurelStandaloneContent.h"
 
 MurelStandaloneWindow::MurelStandaloneWindow (const juce::String& title, MurelStandaloneHolder& holder) :
-    juce::DocumentWindow (title,
-                          juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                          juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+    juce::DocumentWindow (
+        title,
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
 {
     setUsingNativeTitleBar (true);
     setResizable (false, false);

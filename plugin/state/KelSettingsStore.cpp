@@ -32,8 +32,7 @@ juce::PropertiesFile::Options KelSettingsStore::options()
     return options;
 }
 
-KelSettingsStore::KelSettingsStore() :
-    KelSettingsStore (defaultFile (false), defaultFile (true)) {}
+KelSettingsStore::KelSettingsStore() : KelSettingsStore (defaultFile (false), defaultFile (true)) {}
 
 KelSettingsStore::KelSettingsStore (const juce::File& userSettingsFile, const juce::File& commonSettingsFile) :
     userFile (userSettingsFile)

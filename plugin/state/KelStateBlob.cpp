@@ -12,7 +12,10 @@ const juce::Identifier windowWidthAttribute{"windowWidth"};
 const juce::Identifier designModeAttribute{"designMode"};
 } // namespace
 
-void KelStateBlob::write (const juce::ValueTree& parameters, int windowWidth, DesignMode designMode, juce::MemoryBlock& destination)
+void KelStateBlob::write (const juce::ValueTree& parameters,
+                          int windowWidth,
+                          DesignMode designMode,
+                          juce::MemoryBlock& destination)
 {
     auto state = parameters.createCopy();
     state.setProperty (windowWidthAttribute, windowWidth, nullptr);
@@ -42,9 +45,8 @@ std::unique_ptr<juce::XmlElement> KelStateBlob::parse (const void* data, int siz
     return KelXmlGate::parse (text, end != nullptr ? static_cast<size_t> (end - text) : available);
 }
 
-std::optional<KelStateBlob::Contents> KelStateBlob::read (const void* data,
-                                                          int sizeInBytes,
-                                                          const juce::Array<juce::AudioProcessorParameter*>& current)
+std::optional<KelStateBlob::Contents>
+    KelStateBlob::read (const void* data, int sizeInBytes, const juce::Array<juce::AudioProcessorParameter*>& current)
 {
     const auto xml = parse (data, sizeInBytes);
 
@@ -54,7 +56,8 @@ std::optional<KelStateBlob::Contents> KelStateBlob::read (const void* data,
     Contents contents;
     if (xml->hasAttribute (windowWidthAttribute))
         contents.windowWidth = KelNumberText::toInt (xml->getStringAttribute (windowWidthAttribute));
-    contents.designMode = Utils::designModeFromText (xml->getStringAttribute (designModeAttribute, Utils::lightDesignText));
+    contents.designMode =
+        Utils::designModeFromText (xml->getStringAttribute (designModeAttribute, Utils::lightDesignText));
     contents.parameters = juce::ValueTree::fromXml (*xml);
 
     for (auto* parameter : current)
@@ -79,7 +82,10 @@ std::optional<KelStateBlob::Contents> KelStateBlob::read (const void* data,
                 {
                     const auto& range = withId->getNormalisableRange();
                     const auto value = KelNumberText::toDouble (child.getProperty ("value").toString());
-                    child.setProperty ("value", juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value), nullptr);
+                    child.setProperty (
+                        "value",
+                        juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value),
+                        nullptr);
                 }
             }
 

@@ -32,5 +32,6 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
     not mention keeps its current value: left to the framework it would be
     reset to its default while its entry is re-created.
 */
-std::optional<Contents> read (const void* data, int sizeInBytes, const juce::Array<juce::AudioProcessorParameter*>& current);
+std::optional<Contents>
+    read (const void* data, int sizeInBytes, const juce::Array<juce::AudioProcessorParameter*>& current);
 } // namespace KelStateBlob

@@ -11,8 +11,7 @@ namespace
 class Inspection
 {
 public:
-    explicit Inspection (const KelXmlGate::Limits& l) :
-        limits (l) {}
+    explicit Inspection (const KelXmlGate::Limits& l) : limits (l) {}
 
     bool run (const char* text, size_t numBytes)
     {
@@ -72,7 +71,15 @@ private:
         of (userData).refuse();
     }
 
-    static void XMLCALL refuseEntity (void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    static void XMLCALL refuseEntity (void* userData,
+                                      const XML_Char*,
+                                      int,
+                                      const XML_Char*,
+                                      int,
+                                      const XML_Char*,
+                                      const XML_Char*,
+                                      const XML_Char*,
+                                      const XML_Char*)
     {
         of (userData).refuse();
     }
@@ -136,7 +143,8 @@ std::unique_ptr<juce::XmlElement> KelXmlGate::parse (const void* data, size_t nu
     return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (numBytes)));
 }
 
-KelXmlGate::FileVerdict KelXmlGate::checkFile (const juce::File& file, const juce::String& rootTag, const Limits& limits)
+KelXmlGate::FileVerdict
+    KelXmlGate::checkFile (const juce::File& file, const juce::String& rootTag, const Limits& limits)
 {
     if (! file.exists())
         return FileVerdict::absent;

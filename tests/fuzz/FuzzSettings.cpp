@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     {
         KelSettingsStore store (fixture.userFile, fixture.userFile);
         (void) store.loadStartup();
-        shown = store.load (KelSettingsStore::windowSizeKey, 200).toString() + "\n" + store.load (KelSettingsStore::designModeKey, "Light").toString();
+        shown = store.load (KelSettingsStore::windowSizeKey, 200).toString() + "\n"
+                + store.load (KelSettingsStore::designModeKey, "Light").toString();
     }
 
     // The settings page as the editor builds it, then one turn of the message
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 
         for (auto* child : page.getChildren())
             if (auto* slider = dynamic_cast<juce::Slider*> (child))
-                if (const auto value = slider->getValue(); ! std::isfinite (value) || value < slider->getMinimum() || value > slider->getMaximum())
+                if (const auto value = slider->getValue();
+                    ! std::isfinite (value) || value < slider->getMinimum() || value > slider->getMaximum())
                     std::abort();
     }
 

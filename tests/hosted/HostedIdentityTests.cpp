@@ -79,7 +79,9 @@ TEST_P (HostedIdentity, ParametersInOrderWithTheirNamesRangesAndDefaults)
 
         EXPECT_NEAR (parameter.getText (0.0f, 64).getFloatValue(), expected.start, 1.0e-4f);
         EXPECT_NEAR (parameter.getText (1.0f, 64).getFloatValue(), expected.end, 1.0e-4f);
-        EXPECT_NEAR (parameter.getText (parameter.getDefaultValue(), 64).getFloatValue(), expected.defaultValue, 1.0e-4f);
+        EXPECT_NEAR (parameter.getText (parameter.getDefaultValue(), 64).getFloatValue(),
+                     expected.defaultValue,
+                     1.0e-4f);
         EXPECT_NEAR (Hosted::realValue (parameter), expected.defaultValue, 1.0e-4f);
 
         // Text typed in a host's parameter field lands on that value, and text

@@ -48,12 +48,14 @@ TEST_P (HostedOutsideNumbers, StateValuesOfEveryClassLeaveParametersInRangeAndTh
 
         for (const auto dark : {false, true})
         {
-            ASSERT_TRUE (Hosted::editPluginState (*plugin, [&] (juce::XmlElement& xml)
+            ASSERT_TRUE (Hosted::editPluginState (*plugin,
+                                                  [&] (juce::XmlElement& xml)
                                                   {
                                                       xml.setAttribute ("windowWidth", row.text);
                                                       xml.setAttribute ("designMode", dark ? "Dark" : "Light");
                                                       for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
-                                                          param->setAttribute ("value", row.text); }));
+                                                          param->setAttribute ("value", row.text);
+                                                  }));
 
             EXPECT_TRUE (soundAndTailStayFinite (*plugin));
 
@@ -68,7 +70,8 @@ TEST_P (HostedOutsideNumbers, StateValuesOfEveryClassLeaveParametersInRangeAndTh
                 ASSERT_NE (param, nullptr) << range.id;
                 const auto text = param->getStringAttribute ("value");
                 const auto value = text.getDoubleValue();
-                EXPECT_TRUE (text.containsOnly ("-.0123456789e") && value >= range.start && value <= range.end) << range.id << " saved as " << text;
+                EXPECT_TRUE (text.containsOnly ("-.0123456789e") && value >= range.start && value <= range.end)
+                    << range.id << " saved as " << text;
             }
         }
     }
@@ -76,7 +79,9 @@ TEST_P (HostedOutsideNumbers, StateValuesOfEveryClassLeaveParametersInRangeAndTh
 
 TEST_P (HostedOutsideNumbers, NonFiniteParameterValuesFromTheHostLeaveTheSoundAndTailFinite)
 {
-    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
 
     for (const auto& range : ranges)
     {

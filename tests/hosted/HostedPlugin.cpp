@@ -26,7 +26,8 @@ SplitBlob splitPluginBlob (const juce::MemoryBlock& bytes)
     if (bytes.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes.getData()) != 0x21324356)
         return result;
 
-    const auto length = static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4)));
+    const auto length =
+        static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (bytes.getData(), 4)));
     const auto end = 8 + length + 1;
 
     if (end > bytes.getSize())
@@ -59,7 +60,8 @@ EncodedBlob findEncodedBlob (juce::AudioPluginInstance& instance)
 
     if (instance.getPluginDescription().pluginFormatName == "VST3")
     {
-        found.vst3State = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        found.vst3State =
+            juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
 
         if (found.vst3State != nullptr)
             if (auto* component = found.vst3State->getChildByName ("IComponent"))
@@ -96,7 +98,8 @@ bool storeEncodedBlob (juce::AudioPluginInstance& instance, EncodedBlob& found, 
     }
     else
     {
-        const auto turtle = found.turtle.replaceSection (found.literalStart, found.literalEnd - found.literalStart, encoded);
+        const auto turtle =
+            found.turtle.replaceSection (found.literalStart, found.literalEnd - found.literalStart, encoded);
         hostState.append (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
     }
 
@@ -238,7 +241,8 @@ namespace
 /** Hands the instance a new plug-in blob, with whatever the format's wrapper
     had appended after the old one.
 */
-bool replaceBlob (juce::AudioPluginInstance& instance, const std::function<bool (const juce::XmlElement&, juce::MemoryBlock&)>& makeBlob)
+bool replaceBlob (juce::AudioPluginInstance& instance,
+                  const std::function<bool (const juce::XmlElement&, juce::MemoryBlock&)>& makeBlob)
 {
     auto found = findEncodedBlob (instance);
     juce::MemoryBlock bytes;
@@ -259,25 +263,30 @@ bool replaceBlob (juce::AudioPluginInstance& instance, const std::function<bool 
 
 bool editPluginState (juce::AudioPluginInstance& instance, const std::function<void (juce::XmlElement&)>& edit)
 {
-    return replaceBlob (instance, [&edit] (const juce::XmlElement& current, juce::MemoryBlock& blob)
+    return replaceBlob (instance,
+                        [&edit] (const juce::XmlElement& current, juce::MemoryBlock& blob)
                         {
                             juce::XmlElement xml (current);
                             edit (xml);
                             juce::AudioProcessor::copyXmlToBinary (xml, blob);
-                            return true; });
+                            return true;
+                        });
 }
 
 bool replacePluginBlob (juce::AudioPluginInstance& instance, const juce::MemoryBlock& pluginBlob)
 {
-    return replaceBlob (instance, [&pluginBlob] (const juce::XmlElement&, juce::MemoryBlock& blob)
+    return replaceBlob (instance,
+                        [&pluginBlob] (const juce::XmlElement&, juce::MemoryBlock& blob)
                         {
                             blob = pluginBlob;
-                            return true; });
+                            return true;
+                        });
 }
 
 bool setDark (juce::AudioPluginInstance& instance, bool dark)
 {
-    return editPluginState (instance, [dark] (juce::XmlElement& xml)
+    return editPluginState (instance,
+                            [dark] (juce::XmlElement& xml)
                             { xml.setAttribute ("designMode", dark ? "Dark" : "Light"); });
 }
 
@@ -366,10 +375,7 @@ juce::AudioBuffer<float> gateWorkout (int channels, double sampleRate, int numSa
     return audio;
 }
 
-bool hasDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
-}
+bool hasDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 
 bool hasWindowManager()
 {

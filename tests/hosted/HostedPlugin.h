@@ -31,7 +31,8 @@ struct Library
 /** A fresh instance of the given format ("VST3" or "LV2"); fails the test
     (returns null) when it cannot be loaded.
 */
-std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& format, double sampleRate = 48000.0, int blockSize = 512);
+std::unique_ptr<juce::AudioPluginInstance>
+    load (const juce::String& format, double sampleRate = 48000.0, int blockSize = 512);
 
 /** The plug-in's own parameters, found by ID: frontier, deviance, dissolve. */
 juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance);

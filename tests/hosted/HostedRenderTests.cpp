@@ -15,7 +15,8 @@ protected:
         renderTool = juce::File (juce::String (MUREL_RENDER_PATH));
 
         if (juce::String (MUREL_RENDER_PATH).isEmpty() || ! renderTool.existsAsFile())
-            GTEST_SKIP() << "murel-render has not been built (" << MUREL_RENDER_PATH << "); build the murel-render target";
+            GTEST_SKIP() << "murel-render has not been built (" << MUREL_RENDER_PATH
+                         << "); build the murel-render target";
     }
 
     juce::File renderTool;
@@ -31,7 +32,8 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
         return false;
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
 
     if (writer == nullptr)
         return false;
@@ -68,8 +70,10 @@ juce::AudioBuffer<float> phrase (double sampleRate, int numSamples)
         for (int i = 0; i < numSamples; ++i)
         {
             const auto t = i / sampleRate;
-            const auto envelope = std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * t * (1.5 + channel))), 3.0);
-            const auto tone = std::sin (juce::MathConstants<double>::twoPi * 330.0 * t) + 0.3 * (random.nextDouble() - 0.5);
+            const auto envelope =
+                std::pow (std::abs (std::sin (juce::MathConstants<double>::pi * t * (1.5 + channel))), 3.0);
+            const auto tone =
+                std::sin (juce::MathConstants<double>::twoPi * 330.0 * t) + 0.3 * (random.nextDouble() - 0.5);
             data[i] = static_cast<float> (0.9 * envelope * tone);
         }
     }

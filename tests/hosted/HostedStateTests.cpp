@@ -55,10 +55,12 @@ TEST_P (HostedState, SavedStateComesBackAfterChangesAndInAFreshInstance)
         Hosted::setReal (*parameters[index], saved[index]);
 
     runOneBlock (*plugin);
-    ASSERT_TRUE (Hosted::editPluginState (*plugin, [] (juce::XmlElement& xml)
+    ASSERT_TRUE (Hosted::editPluginState (*plugin,
+                                          [] (juce::XmlElement& xml)
                                           {
                                               xml.setAttribute ("designMode", "Dark");
-                                              xml.setAttribute ("windowWidth", 345); }));
+                                              xml.setAttribute ("windowWidth", 345);
+                                          }));
 
     const auto state = saveState (*plugin);
 
@@ -118,7 +120,8 @@ TEST_P (HostedState, SavedStateComesBackAfterChangesAndInAFreshInstance)
 }
 
 /** The hostile classes that crashed hosts before: hidden nesting and entities. */
-std::vector<HostileXml::Document> crashingClasses (const std::string& rootStart, const std::string& rootEnd, const std::string& content)
+std::vector<HostileXml::Document>
+    crashingClasses (const std::string& rootStart, const std::string& rootEnd, const std::string& content)
 {
     std::vector<HostileXml::Document> result;
 
@@ -142,11 +145,13 @@ TEST_P (HostedState, UnreadableStatesLeaveTheHostRunningAndThePluginAsItWas)
     const auto before = saveState (*plugin);
 
     // A state the plug-in cannot read, carried correctly by the format.
-    ASSERT_TRUE (Hosted::editPluginState (*plugin, [] (juce::XmlElement& xml)
+    ASSERT_TRUE (Hosted::editPluginState (*plugin,
+                                          [] (juce::XmlElement& xml)
                                           {
                                               xml.setTagName ("somethingelse");
                                               xml.setAttribute ("designMode", "Dark");
-                                              xml.deleteAllChildElements(); }));
+                                              xml.deleteAllChildElements();
+                                          }));
     runOneBlock (*plugin);
 
     const auto after = Hosted::pluginState (*plugin);
@@ -200,7 +205,8 @@ TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
     const juce::File settings ("~/Tarvo/Murel/Murel.settings");
     ASSERT_TRUE (settings.getParentDirectory().createDirectory());
 
-    const std::string content = "<VALUE name=\"windowSizeGlobal\" val=\"345\"/><VALUE name=\"designModeGlobal\" val=\"Dark\"/>";
+    const std::string content =
+        "<VALUE name=\"windowSizeGlobal\" val=\"345\"/><VALUE name=\"designModeGlobal\" val=\"Dark\"/>";
 
     for (const auto& document : crashingClasses ("<PROPERTIES>", "</PROPERTIES>", content))
     {
@@ -220,7 +226,8 @@ TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
     }
 
     // The same file, when sound, is what a new instance starts from.
-    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + juce::String (content) + "</PROPERTIES>\n"));
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                                           + juce::String (content) + "</PROPERTIES>\n"));
     auto plugin = Hosted::load (GetParam());
     ASSERT_NE (plugin, nullptr);
     const auto xml = Hosted::pluginState (*plugin);

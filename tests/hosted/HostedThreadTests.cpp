@@ -16,11 +16,9 @@ class HostedThreads : public ::testing::TestWithParam<juce::String>
 class AudioThread
 {
 public:
-    explicit AudioThread (juce::AudioPluginInstance& p) :
-        plugin (p)
+    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p)
     {
-        thread = std::thread ([this]
-                              { run(); });
+        thread = std::thread ([this] { run(); });
     }
 
     ~AudioThread() { stop(); }
@@ -156,17 +154,19 @@ TEST_P (HostedThreads, ParametersChangedFromAnotherThreadWhileRendering)
         AudioThread audio (*plugin);
 
         std::atomic<bool> automating{true};
-        std::thread automation ([&]
-                                {
-                                    juce::Random random (5);
+        std::thread automation (
+            [&]
+            {
+                juce::Random random (5);
 
-                                    for (int change = 0; change < 20000 && automating; ++change)
-                                    {
-                                        parameters[change % 3]->setValue (random.nextFloat());
+                for (int change = 0; change < 20000 && automating; ++change)
+                {
+                    parameters[change % 3]->setValue (random.nextFloat());
 
-                                        if (change % 64 == 0)
-                                            std::this_thread::yield();
-                                    } });
+                    if (change % 64 == 0)
+                        std::this_thread::yield();
+                }
+            });
 
         // The message thread stays responsive, as a host's would.
         while (audio.blocks.load() < 400)

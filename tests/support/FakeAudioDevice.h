@@ -14,9 +14,9 @@ class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
     FakeAudioDevice (const juce::String& outputName, const juce::String& inputName, juce::String errorOnOpen) :
-        juce::AudioIODevice (outputName, "Fake"),
-        input (inputName),
-        openError (std::move (errorOnOpen)) {}
+        juce::AudioIODevice (outputName, "Fake"), input (inputName), openError (std::move (errorOnOpen))
+    {
+    }
 
     ~FakeAudioDevice() override { close(); }
 
@@ -37,7 +37,10 @@ public:
     }
 
     juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
-    juce::StringArray getInputChannelNames() override { return input.isEmpty() ? juce::StringArray() : juce::StringArray{"Left", "Right"}; }
+    juce::StringArray getInputChannelNames() override
+    {
+        return input.isEmpty() ? juce::StringArray() : juce::StringArray{"Left", "Right"};
+    }
     juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
     juce::Array<int> getAvailableBufferSizes() override { return {blockSize}; }
     int getDefaultBufferSize() override { return blockSize; }
@@ -99,10 +102,10 @@ class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
     FakeAudioDeviceType (juce::StringArray inputNames, juce::StringArray outputNames, juce::String errorOnOpen = {}) :
-        juce::AudioIODeviceType ("Fake"),
-        inputs (std::move (inputNames)),
-        outputs (std::move (outputNames)),
-        openError (std::move (errorOnOpen)) {}
+        juce::AudioIODeviceType ("Fake"), inputs (std::move (inputNames)), outputs (std::move (outputNames)),
+        openError (std::move (errorOnOpen))
+    {
+    }
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? inputs : outputs; }

@@ -5,8 +5,5 @@
 namespace TestSupport
 {
 /** Lets the message thread deliver what is pending (async updates, timers) for a while. */
-inline void pump (int milliseconds = 50)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+inline void pump (int milliseconds = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 } // namespace TestSupport

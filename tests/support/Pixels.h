@@ -15,9 +15,9 @@ inline ::testing::AssertionResult samePixels (const juce::Image& a, const juce::
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
                 return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y << "): "
-                       << juce::String::toHexString (static_cast<int> (a.getPixelAt (x, y).getARGB())) << " vs "
-                       << juce::String::toHexString (static_cast<int> (b.getPixelAt (x, y).getARGB()));
+                       << "first difference at (" << x << ", " << y
+                       << "): " << juce::String::toHexString (static_cast<int> (a.getPixelAt (x, y).getARGB()))
+                       << " vs " << juce::String::toHexString (static_cast<int> (b.getPixelAt (x, y).getARGB()));
 
     return ::testing::AssertionSuccess();
 }

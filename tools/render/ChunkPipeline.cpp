@@ -14,8 +14,7 @@ ChunkPipeline::ChunkPipeline (int numChannels, int chunkSize, juce::int64 totalL
 
     reader = std::thread ([this, totalLength, chunkSize, fill = std::move (fill)]
                           { readAll (totalLength, chunkSize, fill); });
-    writer = std::thread ([this, drain = std::move (drain)]
-                          { writeAll (drain); });
+    writer = std::thread ([this, drain = std::move (drain)] { writeAll (drain); });
 }
 
 ChunkPipeline::~ChunkPipeline()
@@ -51,8 +50,7 @@ bool ChunkPipeline::finish()
 ChunkPipeline::Chunk* ChunkPipeline::take (Queue& queue, const bool& closed)
 {
     std::unique_lock<std::mutex> guard (lock);
-    changed.wait (guard, [&]
-                  { return failed || stopping || ! queue.empty() || closed; });
+    changed.wait (guard, [&] { return failed || stopping || ! queue.empty() || closed; });
 
     if (failed || stopping || queue.empty())
         return nullptr;

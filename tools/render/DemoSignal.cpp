@@ -62,10 +62,7 @@ float pluckSample (double pitch, double t)
     return static_cast<float> (0.6 * attack * sum);
 }
 
-float noiseEnvelope (double t)
-{
-    return static_cast<float> (juce::jmin (1.0, t / 0.003) * std::exp (-t * 14.0));
-}
+float noiseEnvelope (double t) { return static_cast<float> (juce::jmin (1.0, t / 0.003) * std::exp (-t * 14.0)); }
 } // namespace
 
 juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
@@ -94,7 +91,8 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
                                                           : (random.nextFloat() * 2.0f - 1.0f) * noiseEnvelope (t);
 
             // A short fade at the end of each event's window avoids a click.
-            const auto fade = juce::jmin (1.0f, static_cast<float> (count - i) / static_cast<float> (sampleRate * 0.01));
+            const auto fade =
+                juce::jmin (1.0f, static_cast<float> (count - i) / static_cast<float> (sampleRate * 0.01));
 
             for (int channel = 0; channel < 2; ++channel)
                 buffer.addSample (channel, first + i, value * channelGain[channel] * juce::jmin (1.0f, fade));

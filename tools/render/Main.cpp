@@ -14,8 +14,7 @@ namespace
 class ProgressBar
 {
 public:
-    explicit ProgressBar (bool enabled) :
-        active (enabled) {}
+    explicit ProgressBar (bool enabled) : active (enabled) {}
 
     ~ProgressBar()
     {
@@ -37,8 +36,9 @@ public:
         shown = true;
 
         const auto filled = juce::jlimit (0, width, static_cast<int> (fraction * width));
-        std::cerr << "\r[" << std::string (static_cast<size_t> (filled), '#') << std::string (static_cast<size_t> (width - filled), '.')
-                  << "] " << juce::roundToInt (fraction * 100.0) << "%" << std::flush;
+        std::cerr << "\r[" << std::string (static_cast<size_t> (filled), '#')
+                  << std::string (static_cast<size_t> (width - filled), '.') << "] "
+                  << juce::roundToInt (fraction * 100.0) << "%" << std::flush;
     }
 
 private:
@@ -77,8 +77,7 @@ int run (const juce::StringArray& arguments)
     MurelRender::Outcome outcome;
     {
         ProgressBar bar (! options.quiet && isatty (STDERR_FILENO) != 0);
-        outcome = MurelRender::render (options, [&bar] (double fraction)
-                                       { bar.update (fraction); });
+        outcome = MurelRender::render (options, [&bar] (double fraction) { bar.update (fraction); });
     }
 
     // Shown even with --quiet: each one means the output may not be what was wanted.
@@ -100,9 +99,14 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char** argv)
 {
-    return ToolMain::run ("murel-render", argc, argv, MurelRender::Outcome::failure, [] (const juce::StringArray& arguments)
+    return ToolMain::run ("murel-render",
+                          argc,
+                          argv,
+                          MurelRender::Outcome::failure,
+                          [] (const juce::StringArray& arguments)
                           {
                               // Parameters and fonts expect a message thread; no window is ever opened.
                               juce::ScopedJuceInitialiser_GUI juce;
-                              return run (arguments); });
+                              return run (arguments);
+                          });
 }

@@ -58,8 +58,7 @@ const juce::Array<FileFormat>& fileFormats()
     // The framework writes AIFF and FLAC as integers only; WAV also takes 32-bit float.
     static const juce::Array<FileFormat> formats
     {
-        FileFormat{"WAV", {"wav"}, {32, 24, 16}},
-            FileFormat{"AIFF", {"aif", "aiff"}, {24, 16}},
+        FileFormat{"WAV", {"wav"}, {32, 24, 16}}, FileFormat{"AIFF", {"aif", "aiff"}, {24, 16}},
 #if JUCE_USE_FLAC
             FileFormat{"FLAC", {"flac"}, {24, 16}},
 #endif
@@ -110,11 +109,8 @@ void registerFormats (juce::AudioFormatManager& formats)
     }
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& target,
-                                                       std::unique_ptr<juce::OutputStream>& stream,
-                                                       double sampleRate,
-                                                       int numChannels,
-                                                       int bits)
+std::unique_ptr<juce::AudioFormatWriter> createWriter (
+    const juce::File& target, std::unique_ptr<juce::OutputStream>& stream, double sampleRate, int numChannels, int bits)
 {
     const auto* fileFormat = fileFormatFor (target);
 
@@ -128,12 +124,9 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& target,
     const auto depth = lossy ? format->getPossibleBitDepths().getLast() : bits;
     const auto quality = lossy ? format->getQualityOptions().size() - 1 : flacCompressionLevel;
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(),
-                                                                              sampleRate,
-                                                                              static_cast<unsigned int> (numChannels),
-                                                                              depth,
-                                                                              {},
-                                                                              quality));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format
+            ->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), depth, {}, quality));
 
     if (writer != nullptr)
         stream.release(); // the writer owns it now
@@ -156,13 +149,12 @@ juce::Result completeFloatWavHeader (const juce::File& file)
 
     const auto channels = read16 (header, shortFormatAt + 10);
     const auto blockAlign = read16 (header, shortFormatAt + 20);
-    const auto isFrameworksFloatHeader = hasTag (header, 0, "RIFF") && hasTag (header, 8, "WAVE")
-                                         && hasTag (header, junkAt, "JUNK") && read32 (header, junkAt + 4) == frameworkJunkSize
-                                         && hasTag (header, shortFormatAt, "fmt ") && read32 (header, shortFormatAt + 4) == shortFormatSize
-                                         && read16 (header, shortFormatAt + 8) == waveFormatIeeeFloat
-                                         && read16 (header, shortFormatAt + 22) == 32
-                                         && (channels == 1 || channels == 2) && blockAlign == channels * 4
-                                         && hasTag (header, dataAt, "data");
+    const auto isFrameworksFloatHeader =
+        hasTag (header, 0, "RIFF") && hasTag (header, 8, "WAVE") && hasTag (header, junkAt, "JUNK")
+        && read32 (header, junkAt + 4) == frameworkJunkSize && hasTag (header, shortFormatAt, "fmt ")
+        && read32 (header, shortFormatAt + 4) == shortFormatSize
+        && read16 (header, shortFormatAt + 8) == waveFormatIeeeFloat && read16 (header, shortFormatAt + 22) == 32
+        && (channels == 1 || channels == 2) && blockAlign == channels * 4 && hasTag (header, dataAt, "data");
 
     if (! isFrameworksFloatHeader)
         return juce::Result::ok();

@@ -21,7 +21,10 @@ struct ParameterFlag
     std::optional<float> Options::*field;
 
     /** " dB" after a value, or nothing for a plain number. */
-    juce::String unit() const { return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label); }
+    juce::String unit() const
+    {
+        return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label);
+    }
 };
 
 // Ranges and defaults come from the plug-in's own parameter table, so that
@@ -107,18 +110,15 @@ juce::String parameterLines()
     for (const auto& flag : parameterFlags)
     {
         const auto usage = juce::String (flag.flag) + " " + flag.argument;
-        lines << "  " << usage.paddedRight (' ', 19) << flag.description << ", " << formatValue (flag.spec.start) << " to "
-              << formatValue (flag.spec.end) << " (default " << formatValue (flag.spec.defaultValue) << ")\n";
+        lines << "  " << usage.paddedRight (' ', 19) << flag.description << ", " << formatValue (flag.spec.start)
+              << " to " << formatValue (flag.spec.end) << " (default " << formatValue (flag.spec.defaultValue) << ")\n";
     }
 
     return lines;
 }
 } // namespace
 
-juce::int64 randomSeed()
-{
-    return juce::Random().nextInt64() & maxSeed;
-}
+juce::int64 randomSeed() { return juce::Random().nextInt64() & maxSeed; }
 
 std::optional<double> parseNumber (const juce::String& text)
 {
@@ -154,8 +154,7 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
         return result;
     };
 
-    auto toFile = [&workingDirectory] (const juce::String& path)
-    { return workingDirectory.getChildFile (path); };
+    auto toFile = [&workingDirectory] (const juce::String& path) { return workingDirectory.getChildFile (path); };
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -185,7 +184,16 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
         }
 
         const juce::StringArray switches{"--tail", "--quiet", "--verbose", "--help", "-h"};
-        const juce::StringArray valued{"--frontier", "--deviance", "--dissolve", "--design", "--block-size", "--bits", "--seed", "--state", "--save-state", "--plot"};
+        const juce::StringArray valued{"--frontier",
+                                       "--deviance",
+                                       "--dissolve",
+                                       "--design",
+                                       "--block-size",
+                                       "--bits",
+                                       "--seed",
+                                       "--state",
+                                       "--save-state",
+                                       "--plot"};
 
         if (switches.contains (name))
         {
@@ -253,7 +261,8 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
             const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), seed);
 
             if (! digitsOnly || error != std::errc() || end != text.data() + text.size() || seed > maxSeed)
-                return fail ("--seed must be a whole number from 0 to " + juce::String (maxSeed) + ", got " + quoted (value));
+                return fail ("--seed must be a whole number from 0 to " + juce::String (maxSeed) + ", got "
+                             + quoted (value));
 
             options.seed = seed;
         }
@@ -262,8 +271,9 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
             if (value.isEmpty())
                 return fail (name + " needs a file name");
 
-            (name == "--state" ? options.stateFile : name == "--save-state" ? options.saveStateFile
-                                                                            : options.plotFile) = toFile (value);
+            (name == "--state"        ? options.stateFile
+             : name == "--save-state" ? options.saveStateFile
+                                      : options.plotFile) = toFile (value);
         }
         else
         {
@@ -278,8 +288,8 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
                     return fail (name + " needs a number, got " + quoted (value));
 
                 if (*number < flag.spec.start || *number > flag.spec.end)
-                    return fail (name + " must be between " + formatValue (flag.spec.start) + " and " + formatValue (flag.spec.end)
-                                 + flag.unit() + ", got " + value);
+                    return fail (name + " must be between " + formatValue (flag.spec.start) + " and "
+                                 + formatValue (flag.spec.end) + flag.unit() + ", got " + value);
 
                 options.*flag.field = static_cast<float> (*number);
             }
@@ -319,7 +329,8 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
         return fail ("--plot writes a PNG picture: its file name must end in .png");
 
     // Nothing this tool writes may land on a file it reads or on another of its outputs.
-    const std::pair<juce::File, const char*> sources[] = {{options.input, "INPUT"}, {options.stateFile, "the --state file"}};
+    const std::pair<juce::File, const char*> sources[] = {{options.input, "INPUT"},
+                                                          {options.stateFile, "the --state file"}};
     const std::pair<juce::File, const char*> targets[] = {{options.output, "OUTPUT"},
                                                           {options.saveStateFile, "the --save-state file"},
                                                           {options.plotFile, "the --plot file"}};
@@ -331,7 +342,8 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
 
         for (const auto& source : sources)
             if (source.first != juce::File() && sameFile (targets[t].first, source.first))
-                return fail (juce::String ("refusing to overwrite ") + source.second + ": " + targets[t].second + " is the same file");
+                return fail (juce::String ("refusing to overwrite ") + source.second + ": " + targets[t].second
+                             + " is the same file");
 
         for (size_t other = t + 1; other < std::size (targets); ++other)
             if (targets[other].first != juce::File() && sameFile (targets[t].first, targets[other].first))

@@ -33,9 +33,21 @@ struct Palette
 Palette paletteFor (DesignMode design)
 {
     if (design == DesignMode::Dark)
-        return {KelColours::night, juce::Colour (0xff1b1b1b), juce::Colours::white, juce::Colour (0xff9a9a9a), juce::Colour (0x1fffffff), juce::Colour (0xff4c4c4c), {juce::Colour (0xff62b0e0), juce::Colour (0xfff08a5d)}};
+        return {KelColours::night,
+                juce::Colour (0xff1b1b1b),
+                juce::Colours::white,
+                juce::Colour (0xff9a9a9a),
+                juce::Colour (0x1fffffff),
+                juce::Colour (0xff4c4c4c),
+                {juce::Colour (0xff62b0e0), juce::Colour (0xfff08a5d)}};
 
-    return {KelColours::paper, juce::Colour (0xfff8f6f0), juce::Colours::black, juce::Colour (0xff6b675e), juce::Colour (0x1a000000), juce::Colour (0xffc4bfb2), {juce::Colour (0xff1d5f8c), juce::Colour (0xffc4502f)}};
+    return {KelColours::paper,
+            juce::Colour (0xfff8f6f0),
+            juce::Colours::black,
+            juce::Colour (0xff6b675e),
+            juce::Colour (0x1a000000),
+            juce::Colour (0xffc4bfb2),
+            {juce::Colour (0xff1d5f8c), juce::Colour (0xffc4502f)}};
 }
 
 juce::Font font (float height, bool bold = false)
@@ -55,7 +67,8 @@ juce::String channelName (int channel, int numChannels)
 /** A tick step that puts roughly six to twelve ticks on the time axis. */
 double timeStep (double seconds)
 {
-    for (auto step : {0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0})
+    for (auto step :
+         {0.1, 0.2, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0})
         if (seconds / step <= 12.0)
             return step;
 
@@ -106,7 +119,9 @@ public:
     void horizontalGrid (juce::Rectangle<int> area, float y, const juce::String& label, bool strong = false)
     {
         g.setColour (strong ? palette.grid.withMultipliedAlpha (2.5f) : palette.grid);
-        g.drawHorizontalLine (juce::roundToInt (y), static_cast<float> (area.getX()), static_cast<float> (area.getRight()));
+        g.drawHorizontalLine (juce::roundToInt (y),
+                              static_cast<float> (area.getX()),
+                              static_cast<float> (area.getRight()));
         g.setColour (palette.faint);
         g.setFont (font (12.0f));
         g.drawText (label, 0, juce::roundToInt (y) - 8, leftMargin - 8, 16, juce::Justification::centredRight, false);
@@ -121,7 +136,9 @@ public:
         for (double t = step; t < length; t += step)
         {
             const auto x = area.getX() + static_cast<float> (t / length) * static_cast<float> (area.getWidth());
-            g.drawVerticalLine (juce::roundToInt (x), static_cast<float> (area.getY()), static_cast<float> (area.getBottom()));
+            g.drawVerticalLine (juce::roundToInt (x),
+                                static_cast<float> (area.getY()),
+                                static_cast<float> (area.getBottom()));
         }
     }
 
@@ -132,8 +149,7 @@ public:
 
         const auto mid = static_cast<float> (area.getCentreY());
         const auto half = static_cast<float> (area.getHeight()) * 0.5f - 4.0f;
-        auto yFor = [&] (float sample)
-        { return mid - juce::jlimit (-1.0f, 1.0f, sample) * half; };
+        auto yFor = [&] (float sample) { return mid - juce::jlimit (-1.0f, 1.0f, sample) * half; };
 
         horizontalGrid (area, yFor (1.0f), "+1");
         horizontalGrid (area, yFor (0.5f), "+0.5");
@@ -215,7 +231,9 @@ public:
     {
         if (channel == 0)
         {
-            g.strokePath (path, juce::PathStrokeType (wideStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.strokePath (
+                path,
+                juce::PathStrokeType (wideStroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             return;
         }
 
@@ -232,11 +250,16 @@ public:
 
         const auto top = static_cast<float> (area.getY()) + 4.0f;
         const auto height = static_cast<float> (area.getHeight()) - 8.0f;
-        auto yFor = [=] (float db)
-        { return top + (levelTopDb - juce::jlimit (levelFloorDb, levelTopDb, db)) / (levelTopDb - levelFloorDb) * height; };
+        auto yFor = [=] (float db) {
+            return top
+                   + (levelTopDb - juce::jlimit (levelFloorDb, levelTopDb, db)) / (levelTopDb - levelFloorDb) * height;
+        };
 
         for (float db = 0.0f; db >= levelFloorDb; db -= 12.0f)
-            horizontalGrid (area, yFor (db), juce::String (juce::roundToInt (db)) + " dB", Compat::approximatelyEqual (db, 0.0f));
+            horizontalGrid (area,
+                            yFor (db),
+                            juce::String (juce::roundToInt (db)) + " dB",
+                            Compat::approximatelyEqual (db, 0.0f));
 
         traceLines (area, true, yFor);
 
@@ -244,11 +267,15 @@ public:
         const auto y = yFor (frontier);
         const float dashes[] = {6.0f, 4.0f};
         g.setColour (palette.ink.withAlpha (0.6f));
-        g.drawDashedLine ({static_cast<float> (area.getX()), y, static_cast<float> (area.getRight()), y}, dashes, 2, 1.2f);
+        g.drawDashedLine ({static_cast<float> (area.getX()), y, static_cast<float> (area.getRight()), y},
+                          dashes,
+                          2,
+                          1.2f);
 
         // Named in the legend above the panel, where no trace can run over the words.
         auto entries = channelEntries();
-        entries.push_back ({"frontier " + juce::String (frontier, 1) + " dB", palette.ink.withAlpha (0.6f), Swatch::rule});
+        entries.push_back (
+            {"frontier " + juce::String (frontier, 1) + " dB", palette.ink.withAlpha (0.6f), Swatch::rule});
         legend (area, entries);
     }
 
@@ -289,7 +316,13 @@ public:
 
         g.setColour (palette.ink);
         g.setFont (font (13.0f));
-        g.drawText (step >= 60.0 ? "time (min:s)" : "time (s)", area.getX(), y + 26, area.getWidth(), 18, juce::Justification::centredTop, false);
+        g.drawText (step >= 60.0 ? "time (min:s)" : "time (s)",
+                    area.getX(),
+                    y + 26,
+                    area.getWidth(),
+                    18,
+                    juce::Justification::centredTop,
+                    false);
     }
 
 private:
@@ -321,7 +354,10 @@ private:
             const auto textWidth = std::ceil (Compat::stringWidth (textFont, it->text));
             x -= textWidth;
             g.setColour (palette.ink);
-            g.drawText (it->text, juce::Rectangle<float> (x, middle - 8.0f, textWidth + 2.0f, 16.0f), juce::Justification::centredLeft, false);
+            g.drawText (it->text,
+                        juce::Rectangle<float> (x, middle - 8.0f, textWidth + 2.0f, 16.0f),
+                        juce::Justification::centredLeft,
+                        false);
 
             const auto swatchWidth = it->swatch == Swatch::block ? 12.0f : 24.0f;
             x -= swatchWidth + 5.0f;
@@ -366,15 +402,13 @@ private:
 };
 } // namespace
 
-int plotColumns()
-{
-    return imageWidth - leftMargin - rightMargin;
-}
+int plotColumns() { return imageWidth - leftMargin - rightMargin; }
 
 juce::Image drawPlot (const RunTrace& trace, const PlotCaption& caption)
 {
     const auto channels = trace.getNumChannels();
-    const auto height = headerHeight + channels * (waveHeight + panelGap) + 2 * (traceHeight + panelGap) + footerHeight - panelGap + 20;
+    const auto height =
+        headerHeight + channels * (waveHeight + panelGap) + 2 * (traceHeight + panelGap) + footerHeight - panelGap + 20;
 
     juce::Image image (juce::Image::ARGB, imageWidth, height, true, juce::SoftwareImageType());
     juce::Graphics g (image);
@@ -383,10 +417,22 @@ juce::Image drawPlot (const RunTrace& trace, const PlotCaption& caption)
     g.fillAll (palette.page);
     g.setColour (palette.ink);
     g.setFont (font (22.0f, true));
-    g.drawText (caption.title, leftMargin, 14, imageWidth - leftMargin - rightMargin, 28, juce::Justification::centredLeft, true);
+    g.drawText (caption.title,
+                leftMargin,
+                14,
+                imageWidth - leftMargin - rightMargin,
+                28,
+                juce::Justification::centredLeft,
+                true);
     g.setColour (palette.faint);
     g.setFont (font (14.0f));
-    g.drawText (caption.details, leftMargin, 44, imageWidth - leftMargin - rightMargin, 20, juce::Justification::centredLeft, true);
+    g.drawText (caption.details,
+                leftMargin,
+                44,
+                imageWidth - leftMargin - rightMargin,
+                20,
+                juce::Justification::centredLeft,
+                true);
 
     Painter painter (g, trace, palette);
     const auto plotWidth = trace.getNumColumns();

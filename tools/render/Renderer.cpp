@@ -56,8 +56,7 @@ private:
 class BufferSource final : public SignalSource
 {
 public:
-    BufferSource (juce::AudioBuffer<float> b, double rate) :
-        buffer (std::move (b)), sampleRate (rate) {}
+    BufferSource (juce::AudioBuffer<float> b, double rate) : buffer (std::move (b)), sampleRate (rate) {}
 
     double getSampleRate() const override { return sampleRate; }
     int getNumChannels() const override { return buffer.getNumChannels(); }
@@ -99,7 +98,8 @@ juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& 
     auto stream = std::make_unique<juce::FileInputStream> (file);
 
     if (stream->failedToOpen())
-        return juce::Result::fail ("cannot read INPUT " + quotedName (file) + ": " + stream->getStatus().getErrorMessage());
+        return juce::Result::fail ("cannot read INPUT " + quotedName (file) + ": "
+                                   + stream->getStatus().getErrorMessage());
 
     juce::AudioFormatManager formats;
     registerFormats (formats);
@@ -112,7 +112,8 @@ juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& 
         for (const auto& format : fileFormats())
             names.add (format.name);
 
-        return juce::Result::fail ("INPUT " + quotedName (file) + " is not a " + joinWithOr (names) + " file that can be read");
+        return juce::Result::fail ("INPUT " + quotedName (file) + " is not a " + joinWithOr (names)
+                                   + " file that can be read");
     }
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
@@ -139,8 +140,7 @@ void setParameter (MurelAudioProcessor& processor, const char* id, float value)
 
 juce::String settingsText (MurelAudioProcessor& processor)
 {
-    auto number = [] (float value)
-    { return juce::String (value, 1); };
+    auto number = [] (float value) { return juce::String (value, 1); };
 
     return "frontier " + number (parameterValue (processor, "frontier")) + " dB, deviance "
            + number (parameterValue (processor, "deviance")) + ", dissolve "
@@ -170,14 +170,17 @@ void countClipped (const juce::AudioBuffer<float>& block, juce::int64& count, fl
     }
 }
 
-juce::String clippingWarning (const juce::File& output, const FileFormat& format, int bits, juce::int64 count, float peak)
+juce::String
+    clippingWarning (const juce::File& output, const FileFormat& format, int bits, juce::int64 count, float peak)
 {
-    const auto keep = juce::String (format.name) == "WAV" ? juce::String ("--bits 32 writes a float WAV that keeps them")
-                                                          : juce::String ("a .wav OUTPUT with --bits 32 (float) keeps them");
+    const auto keep = juce::String (format.name) == "WAV"
+                          ? juce::String ("--bits 32 writes a float WAV that keeps them")
+                          : juce::String ("a .wav OUTPUT with --bits 32 (float) keeps them");
 
-    return juce::String (count) + (count == 1 ? " sample" : " samples") + " beyond full scale clipped in the " + juce::String (bits)
-           + "-bit OUTPUT " + quotedName (output) + " (peak +" + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS); "
-           + keep + ", or lower the input's level";
+    return juce::String (count) + (count == 1 ? " sample" : " samples") + " beyond full scale clipped in the "
+           + juce::String (bits) + "-bit OUTPUT " + quotedName (output) + " (peak +"
+           + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS); " + keep
+           + ", or lower the input's level";
 }
 
 juce::String formatText (double sampleRate, int channels, const FileFormat& format, int bits)
@@ -185,7 +188,8 @@ juce::String formatText (double sampleRate, int channels, const FileFormat& form
     const auto depth = format.bitDepths.isEmpty() ? juce::String ("lossy")
                                                   : juce::String (bits) + (bits == 32 ? "-bit float" : "-bit");
 
-    return juce::String (sampleRate, 0) + " Hz " + (channels == 1 ? "mono" : "stereo") + ", " + format.name + " " + depth;
+    return juce::String (sampleRate, 0) + " Hz " + (channels == 1 ? "mono" : "stereo") + ", " + format.name + " "
+           + depth;
 }
 } // namespace
 
@@ -207,10 +211,7 @@ BlockRenderer::BlockRenderer (MurelAudioProcessor& p, double sampleRate, int num
     processor.prepareToPlay (sampleRate, maxBlockSize);
 }
 
-BlockRenderer::~BlockRenderer()
-{
-    processor.releaseResources();
-}
+BlockRenderer::~BlockRenderer() { processor.releaseResources(); }
 
 void BlockRenderer::process (juce::AudioBuffer<float>& block)
 {
@@ -278,8 +279,7 @@ juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& 
 //==============================================================================
 Outcome render (const Options& options, const ProgressCallback& progress)
 {
-    auto fail = [] (const juce::String& message)
-    { return Outcome{Outcome::failure, message, {}, 0}; };
+    auto fail = [] (const juce::String& message) { return Outcome{Outcome::failure, message, {}, 0}; };
 
     const auto seed = options.seed.value_or (randomSeed());
 
@@ -296,7 +296,8 @@ Outcome render (const Options& options, const ProgressCallback& progress)
     const auto sampleRate = source->getSampleRate();
     const auto numChannels = source->getNumChannels();
     const auto inputLength = source->getLength();
-    const auto tailLength = options.tail ? static_cast<juce::int64> (std::llround (processor.getTailLengthSeconds() * sampleRate)) : 0;
+    const auto tailLength =
+        options.tail ? static_cast<juce::int64> (std::llround (processor.getTailLengthSeconds() * sampleRate)) : 0;
     const auto totalLength = inputLength + tailLength;
 
     // Open the writer on a temporary file beside OUTPUT.
@@ -314,13 +315,15 @@ Outcome render (const Options& options, const ProgressCallback& progress)
 
     for (const auto& [target, what] : targets)
         if (target != juce::File() && ! target.getParentDirectory().isDirectory())
-            return fail (juce::String ("cannot write ") + what + " " + quotedName (target) + ": its folder does not exist");
+            return fail (juce::String ("cannot write ") + what + " " + quotedName (target)
+                         + ": its folder does not exist");
 
     juce::TemporaryFile audioTemp (options.output);
     auto stream = std::make_unique<juce::FileOutputStream> (audioTemp.getFile());
 
     if (stream->failedToOpen())
-        return fail ("cannot write beside OUTPUT " + quotedName (options.output) + ": " + stream->getStatus().getErrorMessage());
+        return fail ("cannot write beside OUTPUT " + quotedName (options.output) + ": "
+                     + stream->getStatus().getErrorMessage());
 
     auto* rawStream = stream.get();
     std::unique_ptr<juce::OutputStream> ownedStream (std::move (stream));
@@ -354,7 +357,9 @@ Outcome render (const Options& options, const ProgressCallback& progress)
             [&] (ChunkPipeline::Chunk& chunk)
             {
                 chunk.audio.clear();
-                const auto fromInput = static_cast<int> (std::clamp (inputLength - chunk.position, juce::int64{0}, static_cast<juce::int64> (chunk.numSamples)));
+                const auto fromInput = static_cast<int> (std::clamp (inputLength - chunk.position,
+                                                                     juce::int64{0},
+                                                                     static_cast<juce::int64> (chunk.numSamples)));
 
                 if (fromInput > 0 && ! source->read (chunk.audio, chunk.position, fromInput))
                 {
@@ -379,7 +384,10 @@ Outcome render (const Options& options, const ProgressCallback& progress)
             {
                 const auto position = chunk->position + offset;
                 const auto numSamples = juce::jmin (options.blockSize, chunk->numSamples - offset);
-                juce::AudioBuffer<float> block (chunk->audio.getArrayOfWritePointers(), numChannels, offset, numSamples);
+                juce::AudioBuffer<float> block (chunk->audio.getArrayOfWritePointers(),
+                                                numChannels,
+                                                offset,
+                                                numSamples);
 
                 if (trace != nullptr)
                     trace->addInput (block, position);
@@ -442,16 +450,18 @@ Outcome render (const Options& options, const ProgressCallback& progress)
 
         PlotCaption caption;
         caption.title = "Murel" + dot + source->describe() + arrow + options.output.getFileName();
-        caption.details = settingsText (processor) + dot + formatText (sampleRate, numChannels, *format, bits)
-                          + dot + "blocks of " + juce::String (options.blockSize) + (options.tail ? dot + "with tail" : juce::String())
-                          + (processor.getDesignMode() == DesignMode::Dark ? dot + "seed " + juce::String (seed) : juce::String());
+        caption.details =
+            settingsText (processor) + dot + formatText (sampleRate, numChannels, *format, bits) + dot + "blocks of "
+            + juce::String (options.blockSize) + (options.tail ? dot + "with tail" : juce::String())
+            + (processor.getDesignMode() == DesignMode::Dark ? dot + "seed " + juce::String (seed) : juce::String());
         caption.frontier = parameterValue (processor, "frontier");
         caption.design = processor.getDesignMode();
 
         plotTemp = std::make_unique<juce::TemporaryFile> (options.plotFile);
 
         if (const auto written = writePng (drawPlot (*trace, caption), plotTemp->getFile()); written.failed())
-            return fail ("cannot write the --plot file " + quotedName (options.plotFile) + ": " + written.getErrorMessage());
+            return fail ("cannot write the --plot file " + quotedName (options.plotFile) + ": "
+                         + written.getErrorMessage());
     }
 
     if (! audioTemp.overwriteTargetFileWithTemporary())

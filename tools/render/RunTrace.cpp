@@ -3,13 +3,9 @@
 namespace MurelRender
 {
 RunTrace::RunTrace (int columns, juce::int64 samples, int channels, double rate) :
-    numColumns (juce::jmax (1, columns)),
-    totalSamples (juce::jmax<juce::int64> (1, samples)),
-    numChannels (juce::jlimit (1, 2, channels)),
-    sampleRate (rate > 0.0 ? rate : 48000.0),
-    inputs (static_cast<size_t> (numColumns * numChannels)),
-    outputs (inputs.size()),
-    levels (inputs.size()),
+    numColumns (juce::jmax (1, columns)), totalSamples (juce::jmax<juce::int64> (1, samples)),
+    numChannels (juce::jlimit (1, 2, channels)), sampleRate (rate > 0.0 ? rate : 48000.0),
+    inputs (static_cast<size_t> (numColumns * numChannels)), outputs (inputs.size()), levels (inputs.size()),
     cutoffs (inputs.size())
 {
 }

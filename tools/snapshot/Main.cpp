@@ -95,9 +95,11 @@ juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool se
     // Picked up where the marker lies at the default of 0 dB and pulled 24 dB down its scale.
     auto& handle = motorPage->getThresholdHandle();
     const auto pageHeight = motorPage->getHeight();
-    const auto pixelsPerDb = (static_cast<float> (pageHeight) / 3.0f) / (KelVerticalMeter::topDb - KelVerticalMeter::bottomDb);
+    const auto pixelsPerDb =
+        (static_cast<float> (pageHeight) / 3.0f) / (KelVerticalMeter::topDb - KelVerticalMeter::bottomDb);
     const auto markerTop = static_cast<float> (pageHeight / 6) + KelVerticalMeter::topDb * pixelsPerDb;
-    const auto start = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f, markerTop - static_cast<float> (handle.getY()));
+    const auto start = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f,
+                                           markerTop - static_cast<float> (handle.getY()));
     const auto end = start.translated (0.0f, 24.0f * pixelsPerDb);
 
     handle.mouseDown (PointerEvents::at (handle, start, start));
@@ -195,6 +197,9 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char** argv)
 {
-    return ToolMain::run ("murel-snapshot", argc, argv, writeError, [] (const juce::StringArray& arguments)
-                          { return run (arguments); });
+    return ToolMain::run ("murel-snapshot",
+                          argc,
+                          argv,
+                          writeError,
+                          [] (const juce::StringArray& arguments) { return run (arguments); });
 }

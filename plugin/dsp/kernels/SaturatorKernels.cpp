@@ -55,8 +55,9 @@ bool matchesLibraryOnSpotCheck (SaturatorKernels::Path path)
     {
         for (int i = 0; i < 64; ++i, ++done)
         {
-            const auto bits = (first + static_cast<std::uint32_t> ((static_cast<std::uint64_t> (last - first) * done) / steps))
-                              | ((done & 1u) << 31);
+            const auto bits =
+                (first + static_cast<std::uint32_t> ((static_cast<std::uint64_t> (last - first) * done) / steps))
+                | ((done & 1u) << 31);
             std::memcpy (&inputs[i], &bits, sizeof (float));
             outputs[i] = inputs[i];
         }
@@ -80,7 +81,8 @@ SaturatorKernels::Path choosePath()
     if (! libraryIsKnown())
         return SaturatorKernels::Path::scalar;
 
-    for (const auto path : {SaturatorKernels::Path::sixteenWide, SaturatorKernels::Path::eightWide, SaturatorKernels::Path::fourWide})
+    for (const auto path :
+         {SaturatorKernels::Path::sixteenWide, SaturatorKernels::Path::eightWide, SaturatorKernels::Path::fourWide})
         if (SaturatorKernels::isAvailable (path) && matchesLibraryOnSpotCheck (path))
             return path;
 

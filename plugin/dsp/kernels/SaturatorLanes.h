@@ -52,7 +52,8 @@ struct Lanes
         const auto negative = (I) a >> 31;
 
         // Argument reduction: a = k ln2 + x, with c the rounding error of x.
-        auto k = __builtin_convertvector(splat (1.4426950216e+00f) * a + select (negative, splat (-0.5f), splat (0.5f)), I);
+        auto k =
+            __builtin_convertvector(splat (1.4426950216e+00f) * a + select (negative, splat (-0.5f), splat (0.5f)), I);
         const auto aboveHalfLn2 = hx > 0x3eb17218;
         const auto belowOneAndHalfLn2 = hx < 0x3f851592;
         k = select (aboveHalfLn2 & belowOneAndHalfLn2, select (negative, splat (-1), splat (1)), k);
@@ -67,7 +68,13 @@ struct Lanes
 
         const auto hfx = 0.5f * x;
         const auto hxs = x * hfx;
-        const auto r1 = one + hxs * (-3.3333335072e-02f + hxs * (1.5873016091e-03f + hxs * (-7.9365076090e-05f + hxs * (4.0082177293e-06f + hxs * -2.0109921195e-07f))));
+        const auto r1 =
+            one
+            + hxs
+                  * (-3.3333335072e-02f
+                     + hxs
+                           * (1.5873016091e-03f
+                              + hxs * (-7.9365076090e-05f + hxs * (4.0082177293e-06f + hxs * -2.0109921195e-07f))));
         const auto tt = 3.0f - r1 * hfx;
         const auto e = hxs * ((r1 - tt) / (6.0f - x * tt));
 
