@@ -133,24 +133,22 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
         parameters.dark && numActive == 2 && darkCharacter.fits (buffer.getNumChannels(), numSamples);
     auto integrator = colourWhileFiltering ? darkCharacter.begin (numSamples) : KelNoiseGenerator::Integrator{};
 
+    const auto filterBoth = [&] (auto&& colour)
+    {
+        KelGateChannel::filterPair (channels[0],
+                                    buffer.getWritePointer (0),
+                                    measured[0].finite,
+                                    channels[1],
+                                    buffer.getWritePointer (1),
+                                    measured[1].finite,
+                                    numSamples,
+                                    colour);
+    };
+
     if (colourWhileFiltering)
-        KelGateChannel::filterPair (channels[0],
-                                    buffer.getWritePointer (0),
-                                    measured[0].finite,
-                                    channels[1],
-                                    buffer.getWritePointer (1),
-                                    measured[1].finite,
-                                    numSamples,
-                                    integrator);
+        filterBoth (integrator);
     else if (numActive == 2)
-        KelGateChannel::filterPair (channels[0],
-                                    buffer.getWritePointer (0),
-                                    measured[0].finite,
-                                    channels[1],
-                                    buffer.getWritePointer (1),
-                                    measured[1].finite,
-                                    numSamples,
-                                    [] (int) {});
+        filterBoth ([] (int) {});
     else
         channels[0].filter (buffer.getWritePointer (0), numSamples, measured[0].finite);
 
