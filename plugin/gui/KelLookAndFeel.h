@@ -6,6 +6,7 @@
 #include "gui/AppTypeface.h"
 #include "gui/KelColours.h"
 #include "gui/KelFocusRing.h"
+#include "gui/KelTextLayout.h"
 
 #include <cmath>
 
@@ -187,14 +188,11 @@ private:
     static juce::TextLayout
         wrappedTip (const juce::String& text, float maxWidth, juce::Colour colour = juce::Colours::white)
     {
-        juce::AttributedString attributed;
-        attributed.setJustification (juce::Justification::centred);
-        attributed.setWordWrap (juce::AttributedString::byWord);
-        attributed.append (text, Utils::loadFont (tooltipTextHeight), colour);
-
-        juce::TextLayout layout;
-        layout.createLayout (attributed, juce::jmax (1.0f, maxWidth));
-        return layout;
+        return KelTextLayout::wrapped (text,
+                                       Utils::loadFont (tooltipTextHeight),
+                                       colour,
+                                       juce::Justification::centred,
+                                       maxWidth);
     }
 
     static float oneLineTipWidth (const juce::String& text)

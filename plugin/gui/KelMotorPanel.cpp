@@ -109,10 +109,8 @@ void KelMotorPanel::resized()
                                strip.getWidth(),
                                strip.getHeight() + Grid::stripTaller.scaled (h, KelLayout::referenceHeight));
 
-    // The scale's exact height, not its rounded box: the marker is placed on it.
-    const auto scaleHeight = Grid::markerStrip.height.value * h / KelLayout::referenceHeight;
     thresholdHandle.setDecibelsPerPixel (static_cast<double> (KelVerticalMeter::topDb - KelVerticalMeter::bottomDb)
-                                         / scaleHeight);
+                                         / scaleHeight());
 
     updateReadout();
 }
@@ -169,15 +167,20 @@ void KelMotorPanel::mouseExit (const juce::MouseEvent& e)
     updateReadout();
 }
 
+double KelMotorPanel::scaleHeight() const
+{
+    // Exact, not the strip's rounded box: the marker is placed on it.
+    return Grid::markerStrip.height.value * getHeight() / KelLayout::referenceHeight;
+}
+
 juce::Rectangle<int> KelMotorPanel::getMarkerBounds() const
 {
     const auto page = getLocalBounds();
     const auto strip = Grid::markerStrip.scaledTo (page);
-    const auto scaleHeight = Grid::markerStrip.height.value * page.getHeight() / KelLayout::referenceHeight;
     const auto offset = juce::jmap (frontierSlider.getValue(),
                                     static_cast<double> (KelVerticalMeter::bottomDb),
                                     static_cast<double> (KelVerticalMeter::topDb),
-                                    scaleHeight,
+                                    scaleHeight(),
                                     0.0);
 
     return {Grid::markerX.scaled (page.getWidth(), KelLayout::referenceWidth),

@@ -48,6 +48,9 @@ private:
     */
     juce::Rectangle<int> getMarkerBounds() const;
 
+    /** The height in pixels of the meters' decibel scale. */
+    double scaleHeight() const;
+
     void setUpKnob (KelSlider& slider,
                     std::unique_ptr<SliderAttachment>& attachment,
                     const KelParameters::Spec& spec,

@@ -172,8 +172,7 @@ void MurelAudioProcessorEditor::focusGained (juce::Component::FocusChangeType ca
     // Tab coming round from the window's other controls: the editor is no
     // stop of its own, its first control is.
     if (cause == juce::Component::focusChangedByTabKey)
-        if (const auto controls = createKeyboardFocusTraverser()->getAllComponents (this); ! controls.empty())
-            KelKeyboardFocus::moveTo (*controls.front());
+        focusControlAtEnd (true);
 }
 
 void MurelAudioProcessorEditor::focusLost (juce::Component::FocusChangeType) { updateWantsFocus(); }
@@ -192,12 +191,17 @@ bool MurelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (! key.isKeyCode (juce::KeyPress::tabKey) || ! hasKeyboardFocus (false))
         return false;
 
+    return focusControlAtEnd (! key.getModifiers().isShiftDown());
+}
+
+bool MurelAudioProcessorEditor::focusControlAtEnd (bool first)
+{
     const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
 
     if (controls.empty())
         return false;
 
-    KelKeyboardFocus::moveTo (key.getModifiers().isShiftDown() ? *controls.back() : *controls.front());
+    KelKeyboardFocus::moveTo (first ? *controls.front() : *controls.back());
     return true;
 }
 

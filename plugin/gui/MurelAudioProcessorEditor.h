@@ -68,6 +68,9 @@ private:
     */
     void updateWantsFocus();
 
+    /** Hands the focus to the first (or last) control, as Tab would; false when there is none. */
+    bool focusControlAtEnd (bool first);
+
     using IconButton = KelFocusRing<juce::DrawableButton>;
 
     KelEditorHost& host;

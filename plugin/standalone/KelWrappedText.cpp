@@ -1,6 +1,7 @@
 #include "KelWrappedText.h"
 
 #include "common/JuceCompat.h"
+#include "gui/KelTextLayout.h"
 
 #include <cmath>
 
@@ -24,14 +25,11 @@ void KelWrappedText::setText (const juce::String& newText)
 
 juce::TextLayout KelWrappedText::layoutFor (float width) const
 {
-    juce::AttributedString attributed;
-    attributed.setWordWrap (juce::AttributedString::byWord);
-    attributed.setJustification (juce::Justification::topLeft);
-    attributed.append (text, Compat::defaultFontWithHeight (fontHeight), findColour (juce::Label::textColourId, true));
-
-    juce::TextLayout layout;
-    layout.createLayout (attributed, width);
-    return layout;
+    return KelTextLayout::wrapped (text,
+                                   Compat::defaultFontWithHeight (fontHeight),
+                                   findColour (juce::Label::textColourId, true),
+                                   juce::Justification::topLeft,
+                                   width);
 }
 
 int KelWrappedText::getHeightForWidth (int width) const
