@@ -87,7 +87,11 @@ bool MurelStandaloneHolder::inputAndOutputAreOneDevice() const
     return mutesByDefault (setup.inputDeviceName, setup.outputDeviceName);
 }
 
-void MurelStandaloneHolder::applyMute() { muteCallback.setMuted (muteChoice.value_or (inputAndOutputAreOneDevice())); }
+void MurelStandaloneHolder::applyMute()
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    muteCallback.setMuted (resolveMute (muteChoice, setup.inputDeviceName, setup.outputDeviceName));
+}
 
 void MurelStandaloneHolder::updateDeviceError (const juce::String& openingError)
 {
