@@ -131,4 +131,26 @@ set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set (CPACK_DEBIAN_PACKAGE_DEPENDS
      "libx11-6 (>= 2:1.6.0), libxext6 (>= 2:1.3.0), libxrandr2 (>= 2:1.5), libxinerama1 (>= 2:1.1.4), libxcursor1 (>> 1.1.2), libxss1")
 
+# The codec libraries are named by the packages that own the very files the
+# build links, besides what dpkg-shlibdeps finds: on one CI machine it left
+# libflac12 out, and a package without it does not start where FLAC is absent.
+if (MUREL_HAS_AUDIO_CODECS)
+    set (murel_codec_packages "")
+    foreach (library IN LISTS MUREL_AUDIO_CODECS_LINK_LIBRARIES)
+        get_filename_component (library_file "${library}" REALPATH)
+        execute_process (COMMAND dpkg-query --search "${library_file}"
+                         OUTPUT_VARIABLE owner
+                         RESULT_VARIABLE owner_result
+                         ERROR_QUIET
+                         OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if (owner_result EQUAL 0 AND owner MATCHES "^([a-z0-9.+-]+)(:[a-z0-9]+)?: ")
+            list (APPEND murel_codec_packages "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    list (REMOVE_DUPLICATES murel_codec_packages)
+    foreach (package IN LISTS murel_codec_packages)
+        string (APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${package}")
+    endforeach()
+endif()
+
 include (CPack)

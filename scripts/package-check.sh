@@ -73,7 +73,12 @@ for lib in $(strings -n 6 "${binaries[@]}" | grep -oE '^lib[A-Za-z0-9_+.-]*\.so(
     [ -n "${owners// /}" ] || owners=" no package has it"
     [ "$declared" = yes ] || undeclared="$undeclared $lib (${owners# })"
 done
-[ -z "$undeclared" ] || fail "Depends misses the packages of libraries the binaries load:$undeclared"
+if [ -n "$undeclared" ]; then
+    # What dpkg-shlibdeps makes of the installed binaries, to show why it left them out.
+    (cd "$(mktemp -d)" && mkdir debian && touch debian/control \
+        && dpkg-shlibdeps --ignore-missing-info -O "${binaries[@]}" 2>&1 | grep -v 'already be installed') >&2 || true
+    fail "Depends misses the packages of libraries the binaries load:$undeclared"
+fi
 echo "package-check: Depends covers every library the binaries name"
 
 # LV2 hosts find it under its URI in the system folder.
