@@ -5,6 +5,11 @@
 if (MUREL_JUCE_SOURCE_DIR)
     add_subdirectory ("${MUREL_JUCE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
     get_directory_property (JUCE_VERSION DIRECTORY "${MUREL_JUCE_SOURCE_DIR}" DEFINITION JUCE_VERSION)
+elseif (CMAKE_CROSSCOMPILING)
+    # The installed framework is the build machine's (its juceaide runs here);
+    # the sources it builds from are the same for every target.
+    file (GLOB murel_juce_configs /usr/lib/*-linux-gnu/cmake/JUCE-*)
+    find_package (JUCE CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH HINTS ${murel_juce_configs})
 else()
     find_package (JUCE CONFIG REQUIRED)
 endif()
@@ -13,16 +18,33 @@ message (STATUS "Murel: building against JUCE ${JUCE_VERSION}")
 
 find_package (PkgConfig REQUIRED)
 
-if (NOT APPLE)
+if (WIN32)
+    # Built for MinGW from Debian's sources by scripts/windows-deps.sh.
+    set (MUREL_WINDOWS_DEPS_DIR "" CACHE PATH "Static zlib, libpng, libjpeg and expat built for Windows")
+    list (APPEND CMAKE_FIND_ROOT_PATH "${MUREL_WINDOWS_DEPS_DIR}")
+    set (EXPAT_USE_STATIC_LIBS ON)
+    find_package (ZLIB REQUIRED)
+    find_package (PNG REQUIRED)
+    find_package (JPEG REQUIRED)
+    add_library (MurelSystemCodecs INTERFACE)
+    target_link_libraries (MurelSystemCodecs INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+    # Debian's framework asks for zlib by its bare name ("-lz").
+    link_directories ("${MUREL_WINDOWS_DEPS_DIR}/lib")
+elseif (NOT APPLE)
     # The system package has no bundled codec sources: use the system libraries.
     pkg_check_modules (MUREL_SYSTEM_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+    add_library (MurelSystemCodecs INTERFACE)
+    target_link_libraries (MurelSystemCodecs INTERFACE PkgConfig::MUREL_SYSTEM_CODECS)
 endif()
 
 # FLAC and Ogg Vorbis come from the system libraries too, on both frameworks:
 # Debian's JUCE has no codec sources and JUCE 8's bundled copies would only
 # duplicate what Debian maintains. Without them murel-render reads and writes
 # WAV and AIFF only.
-pkg_check_modules (MUREL_AUDIO_CODECS IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+# pkg-config would offer the build machine's libraries to a cross build.
+if (NOT CMAKE_CROSSCOMPILING)
+    pkg_check_modules (MUREL_AUDIO_CODECS IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+endif()
 
 if (MUREL_AUDIO_CODECS_FOUND)
     set (MUREL_HAS_AUDIO_CODECS 1)
@@ -56,7 +78,7 @@ function (murel_use_juce_config target visibility)
             JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
 
     if (NOT APPLE)
-        target_link_libraries (${target} ${visibility} PkgConfig::MUREL_SYSTEM_CODECS)
+        target_link_libraries (${target} ${visibility} MurelSystemCodecs)
     endif()
 
     if (MUREL_HAS_AUDIO_CODECS)

@@ -4,6 +4,8 @@
 
 if (APPLE)
     set (MUREL_FORMATS AU VST3 Standalone)
+elseif (WIN32)
+    set (MUREL_FORMATS VST3 Standalone)
 else()
     set (MUREL_FORMATS VST3 LV2 Standalone)
 endif()
@@ -77,7 +79,8 @@ if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
                                  ${murel_plugin_dir}/dsp/KelGate.cpp ${murel_plugin_dir}/dsp/KelDarkCharacter.cpp
                                  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 
-    if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT APPLE)
+    # The wide copies match glibc's tanhf only; elsewhere the plain path runs.
+    if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT APPLE AND NOT WIN32)
         target_sources (Murel PRIVATE ${murel_plugin_dir}/dsp/kernels/SaturatorEightWide.cpp ${murel_plugin_dir}/dsp/kernels/SaturatorSixteenWide.cpp)
         set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorEightWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
         set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorSixteenWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f;-ffp-contract=off")

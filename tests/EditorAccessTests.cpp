@@ -48,7 +48,7 @@ struct HostView : public juce::AudioProcessorListener
     int begins = 0, ends = 0, changes = 0;
 };
 
-juce::File settingsFolder() { return juce::File ("~/Tarvo/Murel"); }
+juce::File settingsFolder() { return TestHelpers::userSettingsFolder(); }
 
 /** A window of our own needs a window manager on X11: without one the
     framework sets properties that do not exist and X ends the process.

@@ -120,7 +120,7 @@ juce::Colour foreground (DesignMode mode)
     return mode == DesignMode::Light ? juce::Colours::black : juce::Colours::white;
 }
 
-juce::File settingsFolder() { return juce::File ("~/Tarvo/Murel"); }
+juce::File settingsFolder() { return TestHelpers::userSettingsFolder(); }
 juce::File settingsFile() { return settingsFolder().getChildFile ("Murel.settings"); }
 
 /** A fresh processor with no per-user settings file, so every test starts from

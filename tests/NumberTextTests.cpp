@@ -28,8 +28,24 @@ TEST (NumberText, ReadsEveryOrdinaryNumberAsTheFrameworkDoes)
     for (const auto* text : texts)
     {
         const juce::String string (text);
-        EXPECT_TRUE (sameBits (KelNumberText::toDouble (string), string.getDoubleValue()))
-            << '"' << text << "\": " << KelNumberText::toDouble (string) << " vs " << string.getDoubleValue();
+        auto framework = string.getDoubleValue();
+
+#if JUCE_MINGW
+        // Built with MinGW, the framework reads numbers with a parser of its
+        // own that it calls approximate. Where it differs, the reading it gives
+        // everywhere else is what stored states were written against.
+        const std::pair<const char*, double> elsewhere[] = {
+            {"-", 0.0},
+            {"-0X1p3", 0.0},
+            {"1.7976931348623157e308", std::numeric_limits<double>::max()}};
+
+        for (const auto& [differing, reading] : elsewhere)
+            if (string == differing)
+                framework = reading;
+#endif
+
+        EXPECT_TRUE (sameBits (KelNumberText::toDouble (string), framework))
+            << '"' << text << "\": " << KelNumberText::toDouble (string) << " vs " << framework;
     }
 }
 

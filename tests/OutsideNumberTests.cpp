@@ -17,7 +17,7 @@ using namespace TestHelpers;
 
 namespace
 {
-juce::File settingsFolder() { return juce::File ("~/Tarvo/Murel"); }
+juce::File settingsFolder() { return TestHelpers::userSettingsFolder(); }
 
 /** A fresh instance's state with every parameter value and the window width
     replaced by the same text.

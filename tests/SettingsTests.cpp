@@ -12,7 +12,7 @@ protected:
     void SetUp() override { folder().deleteRecursively(); }
     void TearDown() override { folder().deleteRecursively(); }
 
-    static juce::File folder() { return juce::File ("~/Tarvo/Murel"); }
+    static juce::File folder() { return userSettingsFolder(); }
     static juce::File settingsFile() { return folder().getChildFile ("Murel.settings"); }
 
     static void writeSettings (const juce::String& xml)

@@ -2,6 +2,7 @@
 
 #include "MurelAudioProcessor.h"
 #include "dsp/KelGate.h"
+#include "state/KelSettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 
 namespace TestHelpers
 {
+/** The folder of the user's settings file, in the test run's throw-away home. */
+inline juce::File userSettingsFolder() { return KelSettingsStore::options().getDefaultFile().getParentDirectory(); }
+
 /** Sets a parameter to a real value the way a host would, and returns the
     value the parameter actually holds afterwards (snapped to its interval).
 */

@@ -4,7 +4,18 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
+
+#if JUCE_MAC || JUCE_IOS
+    #include <xlocale.h>
+#endif
+
+#if JUCE_WINDOWS
+    #include <charconv>
+    #include <cstring>
+#endif
 
 // The plug-in is written against JUCE 8 but also builds with the JUCE 7 that
 // Linux distributions ship. Every place where the two disagree is bridged
@@ -75,4 +86,57 @@ inline float stringWidth (const juce::Font& font, const juce::String& text)
     return font.getStringWidthFloat (text);
 #endif
 }
+
+/** Numbers read in the "C" locale whatever locale the host has set (one whose
+    decimal point is a comma, say). Windows' C library names these differently.
+*/
+#if JUCE_WINDOWS
+using CLocale = _locale_t;
+
+inline CLocale cLocale()
+{
+    static const auto locale = _create_locale (LC_ALL, "C");
+    return locale;
+}
+
+/** What strtod reads in the "C" locale. The system's C library (msvcrt)
+    neither rounds every number correctly nor reads "inf" and "nan";
+    std::from_chars does both, in every locale. It reads no white space and
+    no plus sign before the number, as strtod does.
+*/
+inline double toDouble (const char* text, CLocale locale)
+{
+    auto* first = text;
+
+    while (*first == ' ' || (*first >= '\t' && *first <= '\r'))
+        ++first;
+
+    if (first[0] == '+' && first[1] != '-' && first[1] != '+')
+        ++first;
+
+    auto value = 0.0;
+    const auto result = std::from_chars (first, first + std::strlen (first), value);
+
+    // Out of range, only the sign and whether it is too large or too small
+    // count: the C library's infinity or zero.
+    if (result.ec == std::errc::result_out_of_range)
+        return _strtod_l (text, nullptr, locale);
+
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+inline long toLong (const char* text, CLocale locale) { return _strtol_l (text, nullptr, 10, locale); }
+#else
+using CLocale = locale_t;
+
+inline CLocale cLocale()
+{
+    static const auto locale = newlocale (LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+inline double toDouble (const char* text, CLocale locale) { return strtod_l (text, nullptr, locale); }
+
+inline long toLong (const char* text, CLocale locale) { return strtol_l (text, nullptr, 10, locale); }
+#endif
 } // namespace Compat

@@ -1,25 +1,9 @@
 #include "KelNumberText.h"
 
+#include "common/JuceCompat.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
-
-#if JUCE_MAC || JUCE_IOS
-    #include <xlocale.h>
-#endif
-
-namespace
-{
-/** A host may have set a locale whose decimal point is a comma, or whose
-    white space differs.
-*/
-locale_t cLocale()
-{
-    static const auto locale = newlocale (LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
-} // namespace
 
 double KelNumberText::toDouble (const juce::String& text)
 {
@@ -30,12 +14,12 @@ double KelNumberText::toDouble (const juce::String& text)
     if (utf8.compare (afterSign, 2, "0x") == 0 || utf8.compare (afterSign, 2, "0X") == 0)
         return 0.0;
 
-    const auto locale = cLocale();
+    const auto locale = Compat::cLocale();
 
     if (locale == nullptr)
         return 0.0;
 
-    const auto value = strtod_l (utf8.c_str(), nullptr, locale);
+    const auto value = Compat::toDouble (utf8.c_str(), locale);
 
     // "nan" is no more a number than "abc" is.
     return std::isnan (value) ? 0.0 : value;
@@ -45,13 +29,13 @@ int KelNumberText::toInt (const juce::String& text)
 {
     // The framework reads with atoi, whose result past an int is undefined;
     // strtol reports the overflow, and the number saturates instead.
-    const auto locale = cLocale();
+    const auto locale = Compat::cLocale();
 
     if (locale == nullptr)
         return 0;
 
     const auto utf8 = text.toStdString();
-    const auto value = strtol_l (utf8.c_str(), nullptr, 10, locale);
+    const auto value = Compat::toLong (utf8.c_str(), locale);
 
     return static_cast<int> (juce::jlimit (static_cast<long> (std::numeric_limits<int>::min()),
                                            static_cast<long> (std::numeric_limits<int>::max()),

@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <new>
 
+#ifndef _WIN32
 // glibc's own entry points, which the overrides below forward to.
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_realloc (void*, std::size_t);
 extern "C" void __libc_free (void*);
 extern "C" void* __libc_memalign (std::size_t, std::size_t);
+
+#endif
 
 namespace
 {
@@ -31,6 +34,7 @@ inline void note()
     }
 }
 
+#ifndef _WIN32
 void* allocate (std::size_t size)
 {
     note();
@@ -40,6 +44,7 @@ void* allocate (std::size_t size)
 
     throw std::bad_alloc();
 }
+#endif
 } // namespace
 
 namespace AllocationWatch
@@ -55,6 +60,7 @@ Scope::Scope()
 Scope::~Scope() { watching = false; }
 } // namespace AllocationWatch
 
+#ifndef _WIN32
 extern "C"
 {
     void* malloc (std::size_t size)
@@ -113,3 +119,4 @@ void operator delete (void* p) noexcept { __libc_free (p); }
 void operator delete[] (void* p) noexcept { __libc_free (p); }
 void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
+#endif

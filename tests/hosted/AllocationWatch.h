@@ -9,6 +9,18 @@
 */
 namespace AllocationWatch
 {
+/** False where the hooks cannot see the plug-in's allocations: a Windows DLL
+    links its own C runtime and never calls the host program's malloc.
+*/
+constexpr bool canWatchPlugIn()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 int count();
 
 struct Scope

@@ -124,6 +124,10 @@ TEST_P (HostedAudio, AutomationInSmallSubBlocksStaysBounded)
 
 TEST_P (HostedAudio, ProcessingAllocatesNothing)
 {
+    if (! AllocationWatch::canWatchPlugIn())
+        GTEST_SKIP() << "the plug-in's allocations cannot be watched on this platform (the unit tests' "
+                        "allocation checks cover the processor)";
+
     for (const auto dark : {false, true})
     {
         for (const auto blockSize : {1, 64, 4096})

@@ -112,26 +112,31 @@ bool storeEncodedBlob (juce::AudioPluginInstance& instance, EncodedBlob& found, 
 Library::Library()
 {
     formats.addFormat (new juce::VST3PluginFormat());
+#if JUCE_PLUGINHOST_LV2
     formats.addFormat (new juce::LV2PluginFormat());
+#endif
 
     for (auto* format : formats.getFormats())
     {
         juce::OwnedArray<juce::PluginDescription> found;
+        juce::String where;
 
         if (format->getName() == "VST3")
         {
-            format->findAllTypesForFile (found, juce::File (MUREL_VST3_BUNDLE).getFullPathName());
+            where = juce::File (MUREL_VST3_BUNDLE).getFullPathName();
+            format->findAllTypesForFile (found, where);
         }
         else
         {
             // Only the build's own folder: never the user's ~/.lv2.
-            format->searchPathsForPlugins (juce::FileSearchPath (MUREL_LV2_FOLDER), true);
+            where = MUREL_LV2_FOLDER;
+            format->searchPathsForPlugins (juce::FileSearchPath (where), true);
             format->findAllTypesForFile (found, MUREL_LV2_URI);
         }
 
         if (found.isEmpty())
         {
-            loadError << format->getName() << " bundle not found; ";
+            loadError << format->getName() << " bundle not found in " << where << "; ";
             continue;
         }
 

@@ -95,7 +95,11 @@ bool hasDisplay();
 bool hasWindowManager();
 
 /** Both formats, for parameterised tests. */
+#if JUCE_PLUGINHOST_LV2
 inline auto formats() { return ::testing::Values (juce::String ("VST3"), juce::String ("LV2")); }
+#else
+inline auto formats() { return ::testing::Values (juce::String ("VST3")); }
+#endif
 
 inline std::string formatName (const ::testing::TestParamInfo<juce::String>& info) { return info.param.toStdString(); }
 } // namespace Hosted

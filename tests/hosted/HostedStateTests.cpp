@@ -202,7 +202,13 @@ TEST_P (HostedState, UnreadableStatesLeaveTheHostRunningAndThePluginAsItWas)
 
 TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
 {
-    const juce::File settings ("~/Tarvo/Murel/Murel.settings");
+    // Where the plug-in keeps the user's settings: its own options, repeated
+    // here because this test sees the plug-in only from outside.
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Murel";
+    options.filenameSuffix = ".settings";
+    options.folderName = "Tarvo/Murel";
+    const auto settings = options.getDefaultFile();
     ASSERT_TRUE (settings.getParentDirectory().createDirectory());
 
     const std::string content =

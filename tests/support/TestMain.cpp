@@ -12,7 +12,23 @@ int main (int argc, char** argv)
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("murel-test-home", "", false);
     home.createDirectory();
+
+#if JUCE_WINDOWS
+    // Windows finds the user's folders through the shell, not the environment:
+    // the plug-in's and the Standalone's settings are moved into the throw-away
+    // home for the run, and whatever was there before comes back afterwards.
+    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const juce::File userSettings[] = {appData.getChildFile ("Tarvo").getChildFile ("Murel"),
+                                       appData.getChildFile ("Murel.settings")};
+    const auto kept = home.getChildFile ("kept");
+    kept.createDirectory();
+
+    for (const auto& settings : userSettings)
+        if (settings.exists())
+            settings.moveFileTo (kept.getChildFile (settings.getFileName()));
+#else
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+#endif
 
     ::testing::InitGoogleTest (&argc, argv);
 
@@ -21,6 +37,17 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+
+#if JUCE_WINDOWS
+    for (const auto& settings : userSettings)
+    {
+        settings.deleteRecursively();
+        const auto original = kept.getChildFile (settings.getFileName());
+
+        if (original.exists())
+            original.moveFileTo (settings);
+    }
+#endif
 
     home.deleteRecursively();
     return result;

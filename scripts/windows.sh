@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Cross-builds Murel for 64-bit Windows on Debian (MinGW-w64, Debian's JUCE 7)
+# and makes BUILD_DIR/Murel-<version>-windows-x64.zip: the VST3 bundle, the
+# Standalone program, the licence and an install note.
+#
+# With --tests it also builds the unit and hosted tests and runs them under
+# Wine (scripts/windows-tests.sh).
+#
+# Usage: scripts/windows.sh [BUILD_DIR] [--tests]   (default: build-windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build_dir=build-windows
+tests=OFF
+for argument in "$@"; do
+    case $argument in
+        --tests) tests=ON ;;
+        -*)
+            echo "windows: unknown option '$argument' (usage: scripts/windows.sh [BUILD_DIR] [--tests])" >&2
+            exit 2
+            ;;
+        *) build_dir=$argument ;;
+    esac
+done
+
+scripts/install-deps.sh
+packages=(g++-mingw-w64-x86-64-posix wine64 zip)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+scripts/windows-deps.sh "$build_dir"
+
+# Wine keeps its own Windows in the build folder, not in ~/.wine.
+export WINEPREFIX=$root/$build_dir/wineprefix WINEDEBUG=-all
+
+targets=(Murel_VST3 Murel_Standalone)
+[ "$tests" = OFF ] || targets+=(MurelTests MurelHostedTests)
+
+cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DMUREL_WINDOWS_DEPS_DIR="$root/$build_dir/deps/prefix" \
+    -DMUREL_BUILD_TESTS="$tests" -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=OFF
+cmake --build "$build_dir" -j"$(nproc 2> /dev/null || echo 2)" --target "${targets[@]}"
+
+# shellcheck source=/dev/null
+. "$build_dir/murel-facts.sh"
+
+# The zip: hosts look for Murel.vst3 as a folder in "C:\Program Files\Common Files\VST3".
+staging=$build_dir/zip/Murel-$MUREL_VERSION-windows-x64
+rm -rf "$build_dir/zip"
+mkdir -p "$staging"
+cp -r "$MUREL_VST3_BUNDLE" "$staging/Murel.vst3"
+cp "$MUREL_STANDALONE" "$staging/Murel.exe"
+x86_64-w64-mingw32-strip --strip-unneeded "$staging/Murel.exe" "$staging"/Murel.vst3/Contents/x86_64-win/*.vst3
+cp LICENSE "$staging/LICENSE.txt"
+cp packaging/windows/INSTALL.txt "$staging/INSTALL.txt"
+cp "$build_dir/deps/prefix/share/licences/THIRD-PARTY.txt" "$staging/THIRD-PARTY.txt"
+# Windows' own tools expect CR LF in text files.
+sed -i 's/$/\r/' "$staging"/*.txt
+
+zip_file=$root/$build_dir/Murel-$MUREL_VERSION-windows-x64.zip
+rm -f "$zip_file"
+(cd "$build_dir/zip" && zip -q -r -X "$zip_file" "$(basename "$staging")")
+echo "windows: $zip_file"
+
+if [ "$tests" = ON ]; then
+    scripts/windows-tests.sh "$build_dir"
+fi
