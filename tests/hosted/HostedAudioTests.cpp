@@ -73,6 +73,54 @@ TEST_P (HostedAudio, OutputIsCleanAtEveryRateAndBlockSizeInBothDesigns)
     }
 }
 
+TEST_P (HostedAudio, ATonePassesThroughTheOpenGateAndIsDarkenedByTheClosedOne)
+{
+    // A 1 kHz tone at -18 dBFS, as a host plays it: with the threshold at its
+    // lowest the filter stays at the top of the band and the tone passes as it
+    // came; with the threshold and the curve at their top the level sits far
+    // below the threshold, the filter closes towards 20 Hz and the tone all
+    // but goes.
+    constexpr auto sampleRate = 48000.0;
+    constexpr auto length = static_cast<int> (sampleRate * 2);
+    const auto inputLevel = juce::Decibels::decibelsToGain (-18.0f) / std::sqrt (2.0f);
+
+    const auto outputLevelDb = [&] (float frontier, float deviance)
+    {
+        auto plugin = Hosted::load (GetParam());
+
+        if (plugin == nullptr || ! Hosted::setDark (*plugin, false))
+        {
+            ADD_FAILURE() << "cannot load the plug-in in its light design";
+            return 0.0f;
+        }
+
+        const auto parameters = Hosted::ownParameters (*plugin);
+        Hosted::setReal (*parameters[0], frontier);
+        Hosted::setReal (*parameters[1], deviance);
+        plugin->prepareToPlay (sampleRate, 512);
+
+        juce::AudioBuffer<float> audio (2, length);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (channel,
+                                 i,
+                                 juce::Decibels::decibelsToGain (-18.0f)
+                                     * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * static_cast<float> (i)
+                                                 / static_cast<float> (sampleRate)));
+
+        Hosted::processInBlocks (*plugin, audio, 512);
+        plugin->releaseResources();
+
+        // The last half second, once the glide has arrived.
+        return juce::Decibels::gainToDecibels (rms (audio, length * 3 / 4, length / 4), -200.0f)
+               - juce::Decibels::gainToDecibels (inputLevel);
+    };
+
+    EXPECT_NEAR (outputLevelDb (-60.0f, 1.0f), 0.0f, 0.5f) << "the open gate changed the tone's level";
+    EXPECT_LT (outputLevelDb (6.0f, 16.0f), -30.0f) << "the closed gate let the tone through";
+}
+
 TEST_P (HostedAudio, AutomationInSmallSubBlocksStaysBounded)
 {
     for (const auto dark : {false, true})
