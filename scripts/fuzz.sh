@@ -15,7 +15,7 @@ seconds=${FUZZ_SECONDS:-60}
 sanitizers=${FUZZ_SANITIZERS:-address,undefined}
 out=build-fuzz
 [ "$sanitizers" = "address,undefined" ] || out=build-fuzz-${sanitizers//,/-}
-flags="-fsanitize=fuzzer-no-link,$sanitizers -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+flags="-fsanitize=fuzzer-no-link,$sanitizers -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 if ! command -v clang++ > /dev/null || [ ! -e "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]; then
     echo "fuzz: clang with libFuzzer is needed (Debian: clang libclang-rt-14-dev)" >&2
@@ -24,7 +24,9 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMUREL_BUILD_FUZZERS=ON -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_TOOLS=OFF -DMUREL_BUILD_BENCHMARKS=OFF \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" > "$out.log"
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" > "$out.log"
 cmake --build "$out" -j"$(nproc)" --target murel-fuzz-state murel-fuzz-settings >> "$out.log"
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
