@@ -37,21 +37,7 @@ vst3_bundle=$MUREL_VST3_BUNDLE
 step "installing the hosts"
 packages=(lilv-utils jalv jackd2 python3 python3-rdflib)
 [ "${MUREL_HOST_CHECKS_ARDOUR:-1}" = 1 ] && packages+=(ardour)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo > /dev/null || fail "need root or sudo to install ${missing[*]}"
-        sudo="sudo"
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh "${packages[@]}"
 
 # The Turtle parser comes from Debian, so the helpers run on Debian's Python
 # even where another python3 comes first on the PATH.

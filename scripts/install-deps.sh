@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Murel needs to build, test and run.
+# Installs the Debian packages Murel needs to build, test and run, and the
+# further packages named on the command line (what one script needs besides).
+#
+# Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -15,6 +18,7 @@ packages=(
     ladspa-sdk
     xvfb xauth openbox lilv-utils
     clang libclang-rt-14-dev
+    "$@"
 )
 
 missing=()

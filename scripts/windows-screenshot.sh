@@ -11,16 +11,7 @@ root=$(pwd)
 build_dir=${1:?usage: scripts/windows-screenshot.sh BUILD_DIR OUTPUT.png}
 output=${2:?usage: scripts/windows-screenshot.sh BUILD_DIR OUTPUT.png}
 
-packages=(x11-apps netpbm xdotool)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh x11-apps netpbm xdotool
 
 if [ -z "${DISPLAY:-}" ]; then
     exec scripts/with-display.sh "$0" "$@"
@@ -29,16 +20,9 @@ fi
 # shellcheck source=/dev/null
 . "$build_dir/murel-facts.sh"
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX=$root/$build_dir/wineprefix-screenshot WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-
-"$wineserver" -p
-trap '"$wineserver" -k 2> /dev/null || true' EXIT
-"$wine" cmd /c exit < /dev/null > /dev/null 2>&1
+# shellcheck source=wine-session.sh
+. scripts/wine-session.sh
+start_wine_session "$root/$build_dir/wineprefix-screenshot"
 
 "$wine" "$MUREL_STANDALONE" < /dev/null > "$build_dir/windows-standalone.log" 2>&1 &
 app=$!

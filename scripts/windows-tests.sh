@@ -1,11 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine through ctest, in a Wine prefix
-# made afresh for the run (so no settings are left from an earlier one), on a
-# virtual display when there is none.
-#
-# Each Wine start leaves helper processes behind that hold ctest's output pipe:
-# one persistent wineserver for the whole run, and the prefix booted once
-# before the first test, keep each test to the time it takes.
+# made afresh for the run, on a virtual display when there is none.
 #
 # Usage: scripts/windows-tests.sh [BUILD_DIR] [CTEST_ARGS...]   (default: build-windows)
 set -euo pipefail
@@ -22,17 +17,9 @@ if [ -z "${DISPLAY:-}" ]; then
     exec scripts/with-display.sh "$0" "$build_dir" "$@"
 fi
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
-
-export WINEPREFIX=$root/$build_dir/wineprefix-tests WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-
-"$wineserver" -p
-trap '"$wineserver" -k 2> /dev/null || true' EXIT
-"$wine" cmd /c exit < /dev/null > /dev/null 2>&1
+# shellcheck source=wine-session.sh
+. scripts/wine-session.sh
+start_wine_session "$root/$build_dir/wineprefix-tests"
 
 cd "$build_dir"
 ctest --output-on-failure -j1 "$@"

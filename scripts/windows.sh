@@ -24,19 +24,7 @@ for argument in "$@"; do
     esac
 done
 
-scripts/install-deps.sh
-packages=(g++-mingw-w64-x86-64-posix wine64 zip)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    echo "Installing: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 zip
 scripts/windows-deps.sh "$build_dir"
 
 # Wine keeps its own Windows in the build folder, not in ~/.wine.

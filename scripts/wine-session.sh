@@ -1,0 +1,23 @@
+# Sourced by the scripts that run Windows programs under Wine: sets $wine to
+# Debian's 64-bit loader and starts a session in a Wine prefix made afresh
+# (no settings left from an earlier run), ended when the script exits.
+#
+# Each Wine start leaves helper processes behind that hold the caller's output
+# pipe: one persistent wineserver for the session, and the prefix booted once
+# at its start, keep every program run to its own time.
+#
+# Usage: . scripts/wine-session.sh; start_wine_session PREFIX_DIR
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
+
+start_wine_session()
+{
+    export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    "$wineserver" -p
+    trap '"$wineserver" -k 2> /dev/null || true' EXIT
+    "$wine" cmd /c exit < /dev/null > /dev/null 2>&1
+}
