@@ -43,6 +43,8 @@ target_sources (Murel
         ${murel_plugin_dir}/dsp/KelLowPass.cpp
         ${murel_plugin_dir}/dsp/KelNoiseGenerator.cpp
         ${murel_plugin_dir}/dsp/KelSaturator.cpp
+        ${murel_plugin_dir}/dsp/kernels/LowPassKernels.cpp
+        ${murel_plugin_dir}/dsp/kernels/NoiseKernels.cpp
         ${murel_plugin_dir}/dsp/kernels/SaturatorKernels.cpp
         # Parameters, the state blob and the startup settings.
         ${murel_plugin_dir}/state/KelNumberText.cpp
@@ -70,12 +72,13 @@ if (TARGET Murel_Standalone)
 endif()
 
 # The saturator repeats the C library's tanhf operation for operation, the
-# low-pass the framework's filter (the gate runs its loop, with the noise's
-# integrator in it); a fused multiply-add would round differently. On x86-64
+# low-pass kernels the framework's filter (the stereo loop runs the noise's
+# integrator too); a fused multiply-add would round differently. On x86-64
 # eight- and sixteen-lane copies of the saturator are built for AVX2 and
 # AVX-512 and chosen at run time when the processor has them.
 if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorKernels.cpp ${murel_plugin_dir}/dsp/KelLowPass.cpp
+                                 ${murel_plugin_dir}/dsp/kernels/LowPassKernels.cpp ${murel_plugin_dir}/dsp/kernels/NoiseKernels.cpp
                                  ${murel_plugin_dir}/dsp/KelGate.cpp ${murel_plugin_dir}/dsp/KelDarkCharacter.cpp
                                  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 

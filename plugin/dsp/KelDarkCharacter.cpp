@@ -18,26 +18,26 @@ void KelDarkCharacter::reset() noexcept
     saturator.reset();
 }
 
-void KelDarkCharacter::process (const juce::dsp::AudioBlock<float>& block) noexcept
+NoiseKernels::Integration* KelDarkCharacter::begin (int numChannels, int numSamples) noexcept
 {
-    noise.addNoise (block, [this] (float* samples, int count) { saturator.process (samples, count); });
-}
+    if (numChannels != 2 || numSamples <= 0 || 2 * static_cast<size_t> (numSamples) > whites.size())
+        return nullptr;
 
-bool KelDarkCharacter::fits (int numChannels, int numSamples) const noexcept
-{
-    return numChannels == 2 && numSamples > 0 && 2 * static_cast<size_t> (numSamples) <= whites.size();
-}
-
-KelNoiseGenerator::Integrator KelDarkCharacter::begin (int numSamples) noexcept
-{
     noise.drawBlock (2, numSamples, whites.data(), gains.data());
-    return noise.beginIntegration (whites.data(), browns.data());
+    integration = noise.beginIntegration (whites.data(), browns.data());
+    return &integration;
 }
 
-void KelDarkCharacter::finish (juce::AudioBuffer<float>& buffer,
-                               const KelNoiseGenerator::Integrator& integrator) noexcept
+void KelDarkCharacter::finish (juce::AudioBuffer<float>& buffer, const NoiseKernels::Integration* integrated) noexcept
 {
-    noise.endIntegration (integrator);
+    if (integrated == nullptr)
+    {
+        noise.addNoise (juce::dsp::AudioBlock<float> (buffer),
+                        [this] (float* samples, int count) { saturator.process (samples, count); });
+        return;
+    }
+
+    noise.endIntegration (*integrated);
 
     const auto numSamples = buffer.getNumSamples();
     constexpr int run = 64; // saturate while the noisy samples are in cache

@@ -20,19 +20,18 @@ public:
     /** Restarts the noise's integrator; its random sequence continues. */
     void reset() noexcept;
 
-    /** Adds the noise to every channel of the block and saturates it, a few
-        samples at a time while they are in cache. Real-time safe.
+    /** Starts colouring a block. A stereo block that fits the prepared size
+        has its noise drawn now, and the noise's integrator is returned for the
+        filters' stereo loop to run; any other block gets nullptr, and
+        finish() colours it all. Real-time safe.
     */
-    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+    NoiseKernels::Integration* begin (int numChannels, int numSamples) noexcept;
 
-    /** The same colour for a stereo block, in two halves around the filtering:
-        begin() draws the block's noise and returns the noise's integrator,
-        which the filter loop runs once per frame (`integrator (frame)`); then
-        finish() colours the filtered block. Only for blocks that fit().
+    /** Colours the filtered block: adds the noise to every channel and
+        saturates it, a few samples at a time while they are in cache. Takes
+        what begin() returned. Real-time safe.
     */
-    bool fits (int numChannels, int numSamples) const noexcept;
-    KelNoiseGenerator::Integrator begin (int numSamples) noexcept;
-    void finish (juce::AudioBuffer<float>& buffer, const KelNoiseGenerator::Integrator& integrator) noexcept;
+    void finish (juce::AudioBuffer<float>& buffer, const NoiseKernels::Integration* integrated) noexcept;
 
 private:
     static constexpr float noiseLevel = 0.002f;
@@ -40,4 +39,5 @@ private:
     KelNoiseGenerator noise;
     KelSaturator saturator;
     std::vector<float> whites, gains, browns; // two channels' worth, channel after channel
+    NoiseKernels::Integration integration;
 };

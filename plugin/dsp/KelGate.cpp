@@ -82,20 +82,8 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
             channel.setDissolve (parameters.dissolve);
     }
 
-    KelGateChannel::Measurement measured[KelGateMeters::numSides];
-
-    // A cleared buffer is known silence: the measurements keep their defaults.
-    if (! buffer.hasBeenCleared())
-    {
-        if (numActive == 2)
-            KelGateChannel::measurePair (buffer.getReadPointer (0),
-                                         buffer.getReadPointer (1),
-                                         numSamples,
-                                         measured[0],
-                                         measured[1]);
-        else
-            measured[0] = KelGateChannel::measure (buffer.getReadPointer (0), numSamples);
-    }
+    Measurements measured;
+    measure (buffer, numActive, measured);
 
     // Each step runs for every channel before the next one starts: the
     // channels' chains of slow operations (pow, tan) then overlap.
@@ -106,7 +94,7 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
     };
 
     // Per channel the cutoff from the glide, and the one the filter uses.
-    float glided[KelGateMeters::numSides]{}, filtered[KelGateMeters::numSides]{};
+    Cutoffs glided{}, filtered{};
 
     forEachChannel ([&] (KelGateChannel& channel, int index) { channel.follow (measured[index].level, numSamples); });
 
@@ -127,31 +115,38 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
 
     forEachChannel ([&] (KelGateChannel& channel, int index) { channel.setCutoff (filtered[index]); });
 
-    // Two channels' filters are two independent chains: one loop overlaps them.
-    // In the dark design the noise's integrator, a third chain, runs there too.
-    const auto colourWhileFiltering =
-        parameters.dark && numActive == 2 && darkCharacter.fits (buffer.getNumChannels(), numSamples);
-    auto integrator = colourWhileFiltering ? darkCharacter.begin (numSamples) : KelNoiseGenerator::Integrator{};
+    publishMeters (numActive, glided, filtered);
 
-    const auto filterBoth = [&] (auto&& colour)
-    {
-        KelGateChannel::filterPair (channels[0],
-                                    buffer.getWritePointer (0),
-                                    measured[0].finite,
-                                    channels[1],
-                                    buffer.getWritePointer (1),
-                                    measured[1].finite,
-                                    numSamples,
-                                    colour);
-    };
+    // In the dark design a stereo block's noise integrator, a third chain,
+    // runs in the filters' loop; other blocks are coloured after it.
+    auto* integration = parameters.dark ? darkCharacter.begin (buffer.getNumChannels(), numSamples) : nullptr;
 
-    if (colourWhileFiltering)
-        filterBoth (integrator);
-    else if (numActive == 2)
-        filterBoth ([] (int) {});
+    filter (buffer, numActive, measured, integration);
+
+    if (parameters.dark)
+        darkCharacter.finish (buffer, integration);
+}
+
+void KelGate::measure (const juce::AudioBuffer<float>& buffer, int numActive, Measurements& measured) noexcept
+{
+    // A cleared buffer is known silence: the measurements keep their defaults.
+    if (buffer.hasBeenCleared())
+        return;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numActive == 2)
+        KelGateChannel::measurePair (buffer.getReadPointer (0),
+                                     buffer.getReadPointer (1),
+                                     numSamples,
+                                     measured[0],
+                                     measured[1]);
     else
-        channels[0].filter (buffer.getWritePointer (0), numSamples, measured[0].finite);
+        measured[0] = KelGateChannel::measure (buffer.getReadPointer (0), numSamples);
+}
 
+void KelGate::publishMeters (int numActive, const Cutoffs& glided, const Cutoffs& filtered) noexcept
+{
     // A mono gate shows its one channel on both meters; the right one without
     // the drift, which wanders the left channel's filter only.
     for (int side = 0; side < KelGateMeters::numSides; ++side)
@@ -161,9 +156,25 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
         meters.level[side].store (channels[static_cast<size_t> (source)].getLevel(), std::memory_order_relaxed);
         meters.cutoff[side].store (own ? filtered[side] : glided[0], std::memory_order_relaxed);
     }
+}
 
-    if (colourWhileFiltering)
-        darkCharacter.finish (buffer, integrator);
-    else if (parameters.dark)
-        darkCharacter.process (juce::dsp::AudioBlock<float> (buffer));
+void KelGate::filter (juce::AudioBuffer<float>& buffer,
+                      int numActive,
+                      const Measurements& measured,
+                      NoiseKernels::Integration* integration) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    // Two channels' filters are two independent chains: one loop overlaps them.
+    if (numActive == 2)
+        KelGateChannel::filterPair (channels[0],
+                                    buffer.getWritePointer (0),
+                                    measured[0].finite,
+                                    channels[1],
+                                    buffer.getWritePointer (1),
+                                    measured[1].finite,
+                                    numSamples,
+                                    integration);
+    else
+        channels[0].filter (buffer.getWritePointer (0), numSamples, measured[0].finite);
 }

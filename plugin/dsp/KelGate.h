@@ -47,7 +47,18 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const Parameters& parameters) noexcept;
 
 private:
+    using Measurements = KelGateChannel::Measurement[KelGateMeters::numSides];
+    using Cutoffs = float[KelGateMeters::numSides];
+
     Parameters acceptFinite (const Parameters& incoming) noexcept;
+
+    // The steps of process() that are more than a call on each channel.
+    static void measure (const juce::AudioBuffer<float>& buffer, int numActive, Measurements& measured) noexcept;
+    void publishMeters (int numActive, const Cutoffs& glided, const Cutoffs& filtered) noexcept;
+    void filter (juce::AudioBuffer<float>& buffer,
+                 int numActive,
+                 const Measurements& measured,
+                 NoiseKernels::Integration* integration) noexcept;
 
     // The knobs' last finite values, reached only from the audio thread.
     Parameters lastGood;

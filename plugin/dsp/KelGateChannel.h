@@ -70,10 +70,9 @@ public:
     void filter (float* samples, int numSamples, bool inputWasFinite);
 
     /** filter() for two channels at once: the same output, in about the time
-        of one. `alsoEachFrame (int frame)` runs in the same loop (see
-        KelLowPass::processPair).
+        of one. With an integration, the noise's integrator runs in the same
+        loop (see KelLowPass::processPair).
     */
-    template <typename PerFrame>
     static void filterPair (KelGateChannel& first,
                             float* firstSamples,
                             bool firstWasFinite,
@@ -81,9 +80,9 @@ public:
                             float* secondSamples,
                             bool secondWasFinite,
                             int numSamples,
-                            PerFrame&& alsoEachFrame)
+                            NoiseKernels::Integration* integration)
     {
-        KelLowPass::processPair (first.lowPass, firstSamples, second.lowPass, secondSamples, numSamples, alsoEachFrame);
+        KelLowPass::processPair (first.lowPass, firstSamples, second.lowPass, secondSamples, numSamples, integration);
 
         // A non-finite sample would otherwise stay in the filter state for ever.
         if (! firstWasFinite)
