@@ -28,7 +28,7 @@ scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 zip
 scripts/windows-deps.sh "$build_dir"
 
 # Wine keeps its own Windows in the build folder, not in ~/.wine.
-export WINEPREFIX=$root/$build_dir/wineprefix WINEDEBUG=-all
+export WINEPREFIX=$root/$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 targets=(Murel_VST3 Murel_Standalone)
 [ "$tests" = OFF ] || targets+=(MurelTests MurelHostedTests)
