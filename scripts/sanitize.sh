@@ -43,12 +43,8 @@ for kind in "${kinds[@]}"; do
 
     dir="build-$kind"
     echo "== $kind: building in $dir"
-    # Line tables are all a sanitizer's report needs; full debug information
-    # makes the framework's units much slower to compile and link.
     if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
         && cmake --build "$dir" -j"$jobs" --target MurelTests; } > "$dir.log" 2>&1; then
         tail -n 40 "$dir.log" >&2
