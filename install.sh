@@ -60,11 +60,11 @@ fi
 
 echo
 echo "Installed:"
-echo "  VST3        $vst3_dir/Murel.vst3"
-echo "  LV2         $lv2_dir/Murel.lv2"
-echo "  Standalone  $bin_dir/murel"
+echo "  VST3          $vst3_dir/Murel.vst3"
+echo "  LV2           $lv2_dir/Murel.lv2"
+echo "  Standalone    $bin_dir/murel"
 if $with_render; then
-    echo "  murel-render $bin_dir/murel-render"
+    echo "  murel-render  $bin_dir/murel-render"
     echo
     echo "Rendered the built-in demo through the gate:"
     echo "  audio  $demo_dir/demo.wav"

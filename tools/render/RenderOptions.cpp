@@ -331,23 +331,21 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
     // Nothing this tool writes may land on a file it reads or on another of its outputs.
     const std::pair<juce::File, const char*> sources[] = {{options.input, "INPUT"},
                                                           {options.stateFile, "the --state file"}};
-    const std::pair<juce::File, const char*> targets[] = {{options.output, "OUTPUT"},
-                                                          {options.saveStateFile, "the --save-state file"},
-                                                          {options.plotFile, "the --plot file"}};
+    const auto targets = options.outputs();
 
-    for (size_t t = 0; t < std::size (targets); ++t)
+    for (size_t t = 0; t < targets.size(); ++t)
     {
-        if (targets[t].first == juce::File())
+        if (targets[t].file == juce::File())
             continue;
 
         for (const auto& source : sources)
-            if (source.first != juce::File() && sameFile (targets[t].first, source.first))
-                return fail (juce::String ("refusing to overwrite ") + source.second + ": " + targets[t].second
+            if (source.first != juce::File() && sameFile (targets[t].file, source.first))
+                return fail (juce::String ("refusing to overwrite ") + source.second + ": " + targets[t].what
                              + " is the same file");
 
-        for (size_t other = t + 1; other < std::size (targets); ++other)
-            if (targets[other].first != juce::File() && sameFile (targets[t].first, targets[other].first))
-                return fail (juce::String (targets[t].second) + " and " + targets[other].second + " are the same file");
+        for (size_t other = t + 1; other < targets.size(); ++other)
+            if (targets[other].file != juce::File() && sameFile (targets[t].file, targets[other].file))
+                return fail (juce::String (targets[t].what) + " and " + targets[other].what + " are the same file");
     }
 
     return result;

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <optional>
 
 namespace MurelRender
@@ -33,6 +34,19 @@ struct Options
     bool help = false;
 
     bool usesDemoSignal() const { return input == juce::File(); }
+
+    /** A file the run writes, with the words its messages name it by. */
+    struct Output
+    {
+        juce::File file; // none: not asked for
+        const char* what;
+    };
+
+    /** Every file the run may write, OUTPUT first. */
+    std::array<Output, 3> outputs() const
+    {
+        return {{{output, "OUTPUT"}, {saveStateFile, "the --save-state file"}, {plotFile, "the --plot file"}}};
+    }
 };
 
 /** The largest --seed: the drift's generator keeps 48 bits of its seed, so

@@ -309,11 +309,7 @@ Outcome render (const Options& options, const ProgressCallback& progress)
     const auto bits = options.bits != 0 ? options.bits : format->bitDepths.getFirst();
 
     // Every file to be written is checked before the work starts, with the same words.
-    const std::pair<juce::File, const char*> targets[] = {{options.output, "OUTPUT"},
-                                                          {options.saveStateFile, "the --save-state file"},
-                                                          {options.plotFile, "the --plot file"}};
-
-    for (const auto& [target, what] : targets)
+    for (const auto& [target, what] : options.outputs())
         if (target != juce::File() && ! target.getParentDirectory().isDirectory())
             return fail (juce::String ("cannot write ") + what + " " + quotedName (target)
                          + ": its folder does not exist");
