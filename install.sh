@@ -38,6 +38,31 @@ cp -R "$artefacts/LV2/Murel.lv2" "$lv2_dir/"
 # Lower case, as commands are on Linux and as the Debian package names it.
 install -m 755 "$artefacts/Standalone/Murel" "$bin_dir/murel"
 
+# A menu entry and its icon, as the package installs them. The entry names
+# the program by its full path: a desktop session may not have ~/.local/bin
+# on its PATH.
+share_dir="${XDG_DATA_HOME:-$HOME/.local/share}"
+apps_dir="$share_dir/applications"
+icon_dir="$share_dir/icons/hicolor/scalable/apps"
+mkdir -p "$apps_dir" "$icon_dir"
+install -m 644 packaging/murel-icon.svg "$icon_dir/murel.svg"
+# Exec's argument quoted as the desktop entry format asks: \ " ` $ escaped
+# inside the quotes, every backslash then doubled as in any value, % doubled.
+exec_arg="$bin_dir/murel"
+exec_arg=${exec_arg//\\/\\\\}
+exec_arg=${exec_arg//\"/\\\"}
+exec_arg=${exec_arg//\`/\\\`}
+exec_arg=${exec_arg//\$/\\\$}
+exec_arg=${exec_arg//\\/\\\\}
+exec_arg=${exec_arg//%/%%}
+while IFS= read -r line; do
+    if [ "$line" = "Exec=murel" ]; then
+        line="Exec=\"$exec_arg\""
+    fi
+    printf '%s\n' "$line"
+done < packaging/murel.desktop > "$apps_dir/murel.desktop"
+chmod 644 "$apps_dir/murel.desktop"
+
 # Earlier versions of this script installed the same program as "Murel".
 old_standalone="$bin_dir/Murel"
 removed_old=false
@@ -63,6 +88,7 @@ echo "Installed:"
 echo "  VST3          $vst3_dir/Murel.vst3"
 echo "  LV2           $lv2_dir/Murel.lv2"
 echo "  Standalone    $bin_dir/murel"
+echo "  menu-entry    $apps_dir/murel.desktop"
 if $with_render; then
     echo "  murel-render  $bin_dir/murel-render"
     echo

@@ -2,13 +2,13 @@
 # Runs ./install.sh as a new user would (the README's first command), with HOME
 # a fresh empty folder, and checks what it reports: every artefact it lists is
 # there and works (the VST3 and LV2 bundles with their binaries, the
-# Standalone "murel" and murel-render as programs, a demo WAV that holds sound
-# and a PNG plot), it replaces a Standalone left under the old name "Murel",
+# Standalone "murel" and murel-render as programs, a menu entry that starts
+# that Standalone, a demo WAV that holds sound and a PNG plot), it replaces a Standalone left under the old name "Murel",
 # and it gives the PATH advice exactly when ~/.local/bin is not on PATH.
 #
 # Run it after ./run-tests.sh: install.sh builds in build/ too, so it finds
-# almost everything built. Installs sox from Debian when it is missing (root
-# or sudo) to measure the demo.
+# almost everything built. Installs sox and desktop-file-utils from Debian
+# when they are missing (root or sudo).
 #
 # Usage: scripts/install-check.sh
 set -euo pipefail
@@ -26,17 +26,9 @@ fail()
     exit 1
 }
 
-# The demo is 32-bit float WAV, which few small readers take; sox does.
-if ! command -v sox > /dev/null; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo > /dev/null || fail "sox is missing and there is no sudo to install it"
-        sudo="sudo"
-    fi
-    echo "install-check: installing sox"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends sox
-fi
+# The demo is 32-bit float WAV, which few small readers take; sox does. The
+# menu entry is checked by the desktop entry format's own validator.
+scripts/install-deps.sh sox desktop-file-utils
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/murel-install-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -85,7 +77,7 @@ check_artefacts()
 {
     local log=$1 what path
     declare -A at=()
-    for what in VST3 LV2 Standalone murel-render audio plot; do
+    for what in VST3 LV2 Standalone menu-entry murel-render audio plot; do
         if ! path=$(reported "$what" "$log"); then
             problem "install.sh does not say where it put the $what"
             continue
@@ -98,7 +90,7 @@ check_artefacts()
     done
 
     local vst3=${at[VST3]:-} lv2=${at[LV2]:-} standalone=${at[Standalone]:-}
-    local render=${at[murel-render]:-} wav=${at[audio]:-} png=${at[plot]:-}
+    local render=${at[murel-render]:-} wav=${at[audio]:-} png=${at[plot]:-} entry=${at[menu-entry]:-}
 
     if [ -n "$vst3" ]; then
         local vst3_so
@@ -135,6 +127,23 @@ check_artefacts()
         [ "$(basename "$standalone")" = murel ] || problem "the Standalone is not named murel: $standalone"
         if [ ! -f "$standalone" ] || [ ! -x "$standalone" ]; then
             problem "no executable Standalone at $standalone"
+        fi
+    fi
+
+    # The menu starts the installed Standalone by its path, with its icon.
+    if [ -n "$entry" ]; then
+        if [ ! -s "$entry" ]; then
+            problem "no menu entry at $entry"
+        else
+            grep -qxF "Exec=\"$standalone\"" "$entry" \
+                || problem "the menu entry $entry does not start $standalone: $(grep '^Exec=' "$entry")"
+            grep -qxF "Icon=murel" "$entry" || problem "the menu entry $entry names no icon murel"
+            [ -s "$home/.local/share/icons/hicolor/scalable/apps/murel.svg" ] \
+                || problem "no menu icon at $home/.local/share/icons/hicolor/scalable/apps/murel.svg"
+            if command -v desktop-file-validate > /dev/null; then
+                desktop-file-validate "$entry" > "$work/desktop.txt" 2>&1 \
+                    || problem "desktop-file-validate refuses $entry: $(cat "$work/desktop.txt")"
+            fi
         fi
     fi
 
