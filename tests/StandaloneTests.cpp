@@ -589,3 +589,46 @@ TEST_F (StandaloneHolder, TheWindowSaysWhyThereIsNoSound)
                                                    juce::String ("Audio settings")
                                                        + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
 }
+
+//==============================================================================
+TEST (WrappedText, DrawsTheWholeOfItsCurrentTextAtItsCurrentWidth)
+{
+    KelWrappedText paragraph;
+
+    // The lowest row with any lettering in it, -1 when nothing is drawn.
+    const auto lowestInk = [&paragraph]
+    {
+        const auto image = paragraph.createComponentSnapshot (paragraph.getLocalBounds());
+
+        for (int y = image.getHeight(); --y >= 0;)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                    return y;
+
+        return -1;
+    };
+
+    const juce::String longText = "Input muted: the input and output are the same device, so the sound could "
+                                  "feed back from a microphone to the speakers.";
+    paragraph.setText (longText);
+    paragraph.setSize (600, 300);
+    const auto wide = lowestInk();
+    ASSERT_GE (wide, 0) << "the text is drawn";
+    EXPECT_LT (wide, paragraph.getHeightForWidth (600));
+
+    // Narrower, the same text wraps over more lines, and all of them are drawn.
+    paragraph.setSize (150, 300);
+    const auto narrow = lowestInk();
+    EXPECT_GT (narrow, wide + 13) << "wrapped over more lines";
+    EXPECT_LT (narrow, paragraph.getHeightForWidth (150));
+    EXPECT_GT (narrow, paragraph.getHeightForWidth (150) - 2 * 13) << "down to its last line";
+
+    // A new text is drawn at once, in place of the old one.
+    paragraph.setText ("Input muted.");
+    const auto shortText = lowestInk();
+    EXPECT_GE (shortText, 0);
+    EXPECT_LT (shortText, 13 + 4) << "one line";
+
+    paragraph.setText ({});
+    EXPECT_EQ (lowestInk(), -1) << "nothing is left of the old text";
+}

@@ -20,6 +20,12 @@ void KelWrappedText::setText (const juce::String& newText)
     text = newText;
     // Screen readers read the paragraph as the component's title.
     setTitle (text);
+    updateLayout();
+}
+
+void KelWrappedText::updateLayout()
+{
+    layout = layoutFor (static_cast<float> (getWidth()));
     repaint();
 }
 
@@ -40,7 +46,11 @@ int KelWrappedText::getHeightForWidth (int width) const
     return static_cast<int> (std::ceil (layoutFor (static_cast<float> (width)).getHeight()));
 }
 
-void KelWrappedText::paint (juce::Graphics& g)
-{
-    layoutFor (static_cast<float> (getWidth())).draw (g, getLocalBounds().toFloat());
-}
+void KelWrappedText::paint (juce::Graphics& g) { layout.draw (g, getLocalBounds().toFloat()); }
+
+void KelWrappedText::resized() { updateLayout(); }
+
+// The colour comes from the look and feel, or from a parent's colours.
+void KelWrappedText::lookAndFeelChanged() { updateLayout(); }
+
+void KelWrappedText::parentHierarchyChanged() { updateLayout(); }

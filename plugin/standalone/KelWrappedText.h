@@ -18,11 +18,19 @@ public:
     int getHeightForWidth (int width) const;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
     juce::TextLayout layoutFor (float width) const;
 
+    // Laid out when the text, the width or the colour can have changed, so
+    // that painting only draws.
+    void updateLayout();
+
     juce::String text;
+    juce::TextLayout layout;
 
     JUCE_DECLARE_NON_COPYABLE (KelWrappedText)
 };
