@@ -8,12 +8,10 @@ kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# A virtual display with a window manager when there is none, so that the
+# editor tests that need real windows run under the sanitizers too.
 run_tests() {
-    if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
-    else
-        "$@"
-    fi
+    scripts/with-display.sh "$@"
 }
 
 for kind in "${kinds[@]}"; do
@@ -43,8 +41,11 @@ for kind in "${kinds[@]}"; do
 
     dir="build-$kind"
     echo "== $kind: building in $dir"
+    # -g1 keeps the line tables a sanitizer report needs and leaves out the
+    # variables' debug information, which costs most of the build's time.
     if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
         && cmake --build "$dir" -j"$jobs" --target MurelTests; } > "$dir.log" 2>&1; then
         tail -n 40 "$dir.log" >&2
