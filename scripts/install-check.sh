@@ -3,8 +3,9 @@
 # a fresh empty folder, and checks what it reports: every artefact it lists is
 # there and works (the VST3 and LV2 bundles with their binaries, the
 # Standalone "murel" and murel-render as programs, a menu entry that starts
-# that Standalone, a demo WAV that holds sound and a PNG plot), it replaces a Standalone left under the old name "Murel",
-# and it gives the PATH advice exactly when ~/.local/bin is not on PATH.
+# that Standalone, a demo WAV that holds sound and a PNG plot), it replaces a
+# Standalone left under the old name "Murel", and it gives the PATH advice
+# exactly when ~/.local/bin is not on PATH.
 #
 # Run it after ./run-tests.sh: install.sh builds in build/ too, so it finds
 # almost everything built. Installs sox and desktop-file-utils from Debian
@@ -140,10 +141,8 @@ check_artefacts()
             grep -qxF "Icon=murel" "$entry" || problem "the menu entry $entry names no icon murel"
             [ -s "$home/.local/share/icons/hicolor/scalable/apps/murel.svg" ] \
                 || problem "no menu icon at $home/.local/share/icons/hicolor/scalable/apps/murel.svg"
-            if command -v desktop-file-validate > /dev/null; then
-                desktop-file-validate "$entry" > "$work/desktop.txt" 2>&1 \
-                    || problem "desktop-file-validate refuses $entry: $(cat "$work/desktop.txt")"
-            fi
+            desktop-file-validate "$entry" > "$work/desktop.txt" 2>&1 \
+                || problem "desktop-file-validate refuses $entry: $(cat "$work/desktop.txt")"
         fi
     fi
 
