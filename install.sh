@@ -6,6 +6,8 @@
 # "  <what>  <path>", which scripts/install-check.sh reads: keep that form.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=scripts/common.sh
+. scripts/common.sh
 
 scripts/install-deps.sh
 
@@ -24,7 +26,7 @@ if grep -qE '^(\.\.\. )?murel-render(:|$)' <<< "$target_list"; then
     with_render=true
     targets+=(murel-render)
 fi
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
+cmake --build build -j"$(build_jobs)" --target "${targets[@]}"
 
 artefacts=build/Murel_artefacts/Release
 vst3_dir="$HOME/.vst3"

@@ -6,11 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_dir=build
-if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
-    build_dir=$1
-    shift
-fi
+# shellcheck source=scripts/common.sh
+. scripts/common.sh
+take_build_dir build "$@"
+set -- "${build_args[@]}"
 
 scripts/install-deps.sh
 scripts/build.sh "$build_dir" "$@"

@@ -8,12 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build
-if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
-    build_dir=$1
-    shift
-fi
+# shellcheck source=common.sh
+. scripts/common.sh
+take_build_dir build "$@"
+set -- "${build_args[@]}"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(build_jobs)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build_dir" -j"$jobs"

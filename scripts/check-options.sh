@@ -6,6 +6,8 @@
 # Usage: scripts/check-options.sh [--build] [CMAKE_ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. scripts/common.sh
 
 build=0
 if [ "${1:-}" = "--build" ]; then
@@ -26,7 +28,7 @@ for tests in ON OFF; do
                 status=1
                 continue
             fi
-            if [ $build = 1 ] && ! cmake --build "$dir" -j"$(nproc)" >> "$dir.log" 2>&1; then
+            if [ $build = 1 ] && ! cmake --build "$dir" -j"$(build_jobs)" >> "$dir.log" 2>&1; then
                 echo "options: $name: build FAILED (see $dir.log)"
                 status=1
                 continue

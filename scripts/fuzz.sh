@@ -10,6 +10,8 @@
 # stopping on any crash, stack overflow or undefined behaviour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. scripts/common.sh
 
 seconds=${FUZZ_SECONDS:-60}
 sanitizers=${FUZZ_SANITIZERS:-address,undefined}
@@ -27,7 +29,7 @@ CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" > "$out.log"
-cmake --build "$out" -j"$(nproc)" --target murel-fuzz-state murel-fuzz-settings >> "$out.log"
+cmake --build "$out" -j"$(build_jobs)" --target murel-fuzz-state murel-fuzz-settings >> "$out.log"
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 status=0

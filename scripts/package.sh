@@ -7,15 +7,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build-package
-if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
-    build_dir=$1
-    shift
-fi
+# shellcheck source=common.sh
+. scripts/common.sh
+take_build_dir build-package "$@"
+set -- "${build_args[@]}"
 
 scripts/install-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(build_jobs)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$@"

@@ -3,10 +3,12 @@
 # and again under ThreadSanitizer. Usage: scripts/sanitize.sh [asan|tsan]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. scripts/common.sh
 
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(build_jobs)
 
 # A virtual display with a window manager when there is none, so that the
 # editor tests that need real windows run under the sanitizers too.

@@ -11,6 +11,8 @@
 # Usage: scripts/windows-deps.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. scripts/common.sh
 root=$(pwd)
 
 build_dir=${1:?usage: scripts/windows-deps.sh BUILD_DIR}
@@ -52,7 +54,7 @@ cmake_build()
     shift 2
     cmake -S "$dir" -B "$deps/build/$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON "$@" > "$deps/$name.log"
-    cmake --build "$deps/build/$name" -j"$(nproc)" --target install >> "$deps/$name.log"
+    cmake --build "$deps/build/$name" -j"$(build_jobs)" --target install >> "$deps/$name.log"
 }
 
 # zlib: only its static library, named as other libraries expect to find it.
@@ -60,7 +62,7 @@ zlib=$(source_dir zlib)
 echo "windows-deps: $(basename "$zlib")"
 cmake -S "$zlib" -B "$deps/build/zlib" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON > "$deps/zlib.log"
-cmake --build "$deps/build/zlib" -j"$(nproc)" --target zlibstatic >> "$deps/zlib.log"
+cmake --build "$deps/build/zlib" -j"$(build_jobs)" --target zlibstatic >> "$deps/zlib.log"
 mkdir -p "$prefix/include" "$prefix/lib"
 cp "$zlib/zlib.h" "$deps/build/zlib/zconf.h" "$prefix/include/"
 cp "$deps/build/zlib/libzlibstatic.a" "$prefix/lib/libz.a"
@@ -88,7 +90,7 @@ cmake -S "$expat" -B "$deps/build/expat" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DC
 # Debian's patches test "XML_DTD == 1", as its autotools build defines it;
 # expat's CMake build defines it empty.
 sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$deps/build/expat/expat_config.h"
-cmake --build "$deps/build/expat" -j"$(nproc)" --target install >> "$deps/expat.log"
+cmake --build "$deps/build/expat" -j"$(build_jobs)" --target install >> "$deps/expat.log"
 
 # Their licences travel with the binaries that link them.
 notices=$prefix/share/licences

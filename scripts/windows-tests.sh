@@ -7,11 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-build_dir=build-windows
-if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
-    build_dir=$1
-    shift
-fi
+# shellcheck source=common.sh
+. scripts/common.sh
+take_build_dir build-windows "$@"
+set -- "${build_args[@]}"
 
 if [ -z "${DISPLAY:-}" ]; then
     exec scripts/with-display.sh "$0" "$build_dir" "$@"

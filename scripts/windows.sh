@@ -9,6 +9,8 @@
 # Usage: scripts/windows.sh [BUILD_DIR] [--tests]   (default: build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. scripts/common.sh
 root=$(pwd)
 
 build_dir=build-windows
@@ -36,7 +38,7 @@ targets=(Murel_VST3 Murel_Standalone)
 cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DMUREL_WINDOWS_DEPS_DIR="$root/$build_dir/deps/prefix" \
     -DMUREL_BUILD_TESTS="$tests" -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=OFF
-cmake --build "$build_dir" -j"$(nproc 2> /dev/null || echo 2)" --target "${targets[@]}"
+cmake --build "$build_dir" -j"$(build_jobs)" --target "${targets[@]}"
 
 # shellcheck source=/dev/null
 . "$build_dir/murel-facts.sh"
