@@ -5,7 +5,8 @@
 #include <cstdint>
 
 /** The Light/Dark choice shared by the processor, the editor and its panels.
-    The numeric values are stored in the look and feel and must stay fixed.
+    Only the text forms ("Light", "Dark") are stored, in state blobs and the
+    settings file; the numeric values never leave the program.
 */
 enum class DesignMode : std::int32_t
 {

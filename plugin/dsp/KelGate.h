@@ -21,7 +21,7 @@ public:
     {
         float frontier = 0.0f; // dB: at or above this level the filter is fully open
         float deviance = 1.0f; // exponent of the level-to-cutoff curve
-        float dissolve = 0.5f; // s: how long a fall of 60 dB takes
+        float dissolve = 0.5f; // s: how long any fall of the followed level takes, whatever its depth
         bool dark = false;
     };
 

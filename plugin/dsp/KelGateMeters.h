@@ -3,7 +3,8 @@
 #include <atomic>
 
 /** What the gate publishes once per block for the editor's meters: per channel
-    the followed input level (dB, -60 .. 0) and the cutoff the filter used (Hz).
+    the followed input level (dB, -60 for silence and above; loud input may go
+    past 0) and the cutoff the filter used (Hz).
     A mono gate shows its one channel on both sides.
 */
 struct KelGateMeters

@@ -96,7 +96,8 @@ private:
     std::unique_ptr<KelSettingsPanel> settingsPanel;
 
     KelButtonKeys buttonKeys;
-    // Made last, so that the pages and buttons keep the child order they always had.
+    // Made last, so that it is added after the pages and buttons: the pages
+    // must stay the first child, under the buttons that float above them.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessorEditor)

@@ -18,7 +18,7 @@
 class MurelStandaloneSettings
 {
 public:
-    /** The keys, as the file has always stored them. */
+    /** The keys. Users' settings files hold them: never rename. */
     static constexpr const char* audioSetupKey = "audioSetup";
     static constexpr const char* muteInputKey = "shouldMuteInput";
     static constexpr const char* pluginStateKey = "filterState";
@@ -49,7 +49,8 @@ public:
         bool safeToWrite = true;
     };
 
-    /** The options the file has always been found with. */
+    /** Where the file lives; users' existing files are found only while these
+        stay as they are. */
     static juce::PropertiesFile::Options options();
 
     /** The user's file: ~/.config/Murel.settings on Linux. */

@@ -20,7 +20,7 @@
 class KelSettingsStore
 {
 public:
-    /** The startup preferences' keys, as stored in every settings file so far. */
+    /** The startup preferences' keys. Users' settings files hold them: never rename. */
     static constexpr const char* windowSizeKey = "windowSizeGlobal";
     static constexpr const char* designModeKey = "designModeGlobal";
 
@@ -31,7 +31,8 @@ public:
         DesignMode designMode = DesignMode::Light;
     };
 
-    /** The storage options the settings file has always been written with. */
+    /** Where and how the settings file is stored; users' existing files are
+        found only while these stay as they are. */
     static juce::PropertiesFile::Options options();
 
     /** Opens the usual per-user and all-users files. */
