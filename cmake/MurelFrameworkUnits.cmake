@@ -1,0 +1,63 @@
+# Compile options for the framework's own units (the JUCE module sources that
+# the shared code and the hosted tests compile), set apart from Murel's code.
+# The sanitizer and fuzzing builds use them to spend less on the framework than
+# on Murel: its GUI units alone take minutes with -fsanitize at -O2.
+#   MUREL_FRAMEWORK_OPTIONS        appended to every framework unit (e.g. -O1)
+#   MUREL_FRAMEWORK_PLAIN_MODULES  modules whose units get no sanitizer and no
+#                                  fuzzing coverage at all (-fno-sanitize=all),
+#                                  at -O1: nothing in them is checked, so their
+#                                  build time counts, not their speed
+# Murel's own units, and whatever framework code they inline from its headers,
+# keep the flags of the build as a whole. scripts/sanitize.sh and
+# scripts/fuzz.sh say which modules each sanitizer needs, and why.
+
+set (MUREL_FRAMEWORK_OPTIONS "" CACHE STRING "Compile options appended to the framework's units")
+set (MUREL_FRAMEWORK_PLAIN_MODULES "" CACHE STRING "Framework modules built without sanitizers")
+
+# After every target is declared: the options go to the module sources as the
+# targets that compile them see them (source properties belong to a directory).
+function (murel_apply_framework_options)
+    if (MUREL_FRAMEWORK_OPTIONS STREQUAL "" AND MUREL_FRAMEWORK_PLAIN_MODULES STREQUAL "")
+        return()
+    endif()
+
+    set (compilers)
+    foreach (target IN ITEMS Murel MurelHostedTests)
+        if (TARGET ${target})
+            list (APPEND compilers ${target})
+        endif()
+    endforeach()
+
+    set (modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+                 juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
+                 juce_audio_plugin_client juce_dsp)
+
+    separate_arguments (extra UNIX_COMMAND "${MUREL_FRAMEWORK_OPTIONS}")
+    string (REPLACE " " ";" plain "${MUREL_FRAMEWORK_PLAIN_MODULES}")
+    foreach (module IN LISTS plain)
+        if (NOT module IN_LIST modules)
+            message (FATAL_ERROR "MUREL_FRAMEWORK_PLAIN_MODULES: '${module}' is not one of ${modules}")
+        endif()
+    endforeach()
+
+    foreach (module IN LISTS modules)
+        if (NOT TARGET ${module})
+            continue()
+        endif()
+        get_target_property (sources ${module} INTERFACE_SOURCES)
+        list (FILTER sources INCLUDE REGEX "\\.(c|cpp|mm)$")
+        if (NOT sources)
+            continue()
+        endif()
+
+        set (options ${extra})
+        if (module IN_LIST plain)
+            list (APPEND options -O1 -fno-sanitize=all)
+        endif()
+        if (options)
+            set_property (SOURCE ${sources} TARGET_DIRECTORY ${compilers} APPEND PROPERTY COMPILE_OPTIONS ${options})
+        endif()
+    endforeach()
+endfunction()
+
+murel_apply_framework_options()
