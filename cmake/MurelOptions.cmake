@@ -12,6 +12,11 @@ set (MUREL_JUCE_SOURCE_DIR "" CACHE PATH "Optional JUCE source tree (e.g. JUCE 8
 
 set (MUREL_MAKER_URL "https://tarvo.audio" CACHE STRING "Web address opened by the maker button")
 set (MUREL_LV2_URI "https://tarvo.audio/plugins/murel" CACHE STRING "LV2 plug-in URI")
+# What LV2 hosts show of the plug-in: where it is filed, its licence (as in
+# LICENSE) and one line about it.
+set (MUREL_LV2_CLASS "http://lv2plug.in/ns/lv2core#LowpassPlugin")
+set (MUREL_LICENSE_URI "http://spdx.org/licenses/GPL-3.0-or-later")
+set (MUREL_DESCRIPTION "Low-pass gate: each input channel's level opens its own low-pass filter")
 set (MUREL_MANUFACTURER_CODE Trvo)
 set (MUREL_PLUGIN_CODE Mrl1)
 

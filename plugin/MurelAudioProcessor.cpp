@@ -47,7 +47,11 @@ bool MurelAudioProcessor::isMidiEffect() const { return false; }
 int MurelAudioProcessor::getNumPrograms() { return 1; }
 int MurelAudioProcessor::getCurrentProgram() { return 0; }
 void MurelAudioProcessor::setCurrentProgram (int) {}
-const juce::String MurelAudioProcessor::getProgramName (int) { return {}; }
+
+// The one program carries a name: the VST3 validator fails a program without
+// one, and LV2 hosts would list it as a blank preset.
+const juce::String MurelAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+
 void MurelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool MurelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

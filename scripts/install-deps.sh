@@ -17,6 +17,8 @@ packages=(
     libflac-dev libvorbis-dev
     ladspa-sdk
     xvfb xauth openbox lilv-utils
+    python3-rdflib
+    liblilv-dev lv2-dev sordi
     clang libclang-rt-14-dev
     "$@"
 )

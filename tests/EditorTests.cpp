@@ -1,3 +1,4 @@
+#include "gui/KelColours.h"
 #include "gui/KelLookAndFeel.h"
 #include "gui/MurelAudioProcessorEditor.h"
 #include "TestHelpers.h"
@@ -234,6 +235,74 @@ TEST_F (EditorTest, ResizingKeepsOneToThreeWithinTheLimitsAndRemembersTheWidth)
     }
 
     EXPECT_TRUE (editor->isResizable());
+}
+
+// A host may size the window past the constrainer (a window manager resizing
+// the host's window): the largest 1 : 3 page that fits shows whole, centred,
+// on the design's fill.
+TEST_F (EditorTest, AnySizeAHostGivesShowsTheWholePageCentred)
+{
+    struct Row
+    {
+        int width, height;
+        juce::Rectangle<int> page;
+        int storedWidth;
+    };
+
+    const Row rows[] = {
+        {450, 700, {108, 0, 233, 699}, 233}, // taller than the page's width allows
+        {200, 600, {0, 0, 200, 600}, 200},   // at rest: the whole window
+        {700, 450, {275, 0, 150, 450}, 150}, // wider than tall
+        {201, 610, {0, 3, 201, 603}, 201},   // a few pixels from 1 : 3
+        {100, 900, {0, 300, 100, 300}, 150}, // narrower than the limits: stored at the minimum
+        {2000, 3000, {500, 0, 1000, 3000}, 600},
+    };
+
+    for (const auto mode : {DesignMode::Light, DesignMode::Dark})
+    {
+        for (const auto& row : rows)
+        {
+            openAt (250, mode);
+            editor->setSize (row.width, row.height);
+            const auto label = ::testing::Message() << row.width << " x " << row.height << (mode == DesignMode::Light ? " Light" : " Dark");
+
+            ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.width, row.height)) << label;
+            EXPECT_EQ (view->tabs.getBounds(), row.page) << label;
+            EXPECT_EQ (processor.windowWidth, row.storedWidth) << label;
+
+            // The buttons keep their places on the page, the knobs stay on it.
+            const auto& page = row.page;
+            EXPECT_EQ (view->logo.getBounds(), juce::Rectangle<int> (page.getX() + page.getWidth() / 12, page.getY() + 35 * page.getHeight() / 900,
+                                                                     page.getWidth() / 6, page.getHeight() / 30))
+                << label;
+
+            for (auto* knob : childrenOfType<juce::Slider> (view->motorPage))
+            {
+                const auto inEditor = editor->getLocalArea (knob, knob->getLocalBounds());
+                EXPECT_FALSE (inEditor.isEmpty()) << label;
+                EXPECT_TRUE (page.contains (inEditor)) << label << ": a knob at " << inEditor.toString();
+            }
+
+            // Beside (or above and below) the page, the design's fill.
+            if (row.width * row.height > 2000 * 2000)
+                continue; // the snapshot would take long and shows nothing new
+
+            const auto image = view->snapshot();
+            const auto fill = KelColours::background (mode);
+
+            if (page.getX() > 0)
+            {
+                EXPECT_EQ (image.getPixelAt (page.getX() - 1, page.getCentreY()), fill) << label;
+                EXPECT_EQ (image.getPixelAt (page.getRight(), page.getCentreY()), fill) << label;
+            }
+
+            if (page.getY() > 0)
+            {
+                EXPECT_EQ (image.getPixelAt (page.getCentreX(), page.getY() - 1), fill) << label;
+                EXPECT_EQ (image.getPixelAt (page.getCentreX(), page.getBottom()), fill) << label;
+            }
+        }
+    }
 }
 
 //==============================================================================

@@ -66,7 +66,7 @@ TEST (ProcessorShell, HostAnswersAndProgramsAreFixed)
     processor.setCurrentProgram (3);
     processor.changeProgramName (0, "renamed");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getProgramName (3), "");
 }
 

@@ -26,6 +26,16 @@ std::unique_ptr<juce::Drawable> loadDrawable (const char* data, int size)
 {
     return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
 }
+
+/** The largest 1 : 3 page that fits in `area`, centred in it. A host may give
+    the window any size, past the constrainer (a window manager resizing the
+    host's window, say): the whole page still shows, on the page fill.
+*/
+juce::Rectangle<int> pageWithin (juce::Rectangle<int> area)
+{
+    const auto width = juce::jmin (area.getWidth(), area.getHeight() / EditorSize::heightPerWidth);
+    return area.withSizeKeepingCentre (width, EditorSize::heightPerWidth * width);
+}
 } // namespace
 
 MurelAudioProcessorEditor::MurelAudioProcessorEditor (juce::AudioProcessor& p, KelEditorHost& editorHost) :
@@ -123,7 +133,7 @@ void MurelAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (KelColour
 
 void MurelAudioProcessorEditor::resized()
 {
-    const auto page = getLocalBounds();
+    const auto page = pageWithin (getLocalBounds());
     const auto w = page.getWidth();
 
     // Construction sizes the window before every child exists.
@@ -140,7 +150,7 @@ void MurelAudioProcessorEditor::resized()
     // Only a change of size is the user's: laying out again for a new design
     // must not overwrite a width that a restored state has just brought.
     if (w > 0 && isInitialised && w != laidOutWidth)
-        host.setWindowWidth (w);
+        host.setWindowWidth (juce::jlimit (EditorSize::minWidth, EditorSize::maxWidth, w));
 
     laidOutWidth = w;
 }

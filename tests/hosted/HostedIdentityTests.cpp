@@ -38,6 +38,21 @@ TEST_P (HostedIdentity, NameLatencyAndMidi)
     plugin->releaseResources();
 }
 
+// The LV2 wrapper publishes it as a preset, which the framework's LV2 host
+// lists as a program.
+TEST_P (HostedIdentity, OneProgramNamedDefault)
+{
+    if (GetParam() == "VST3")
+        GTEST_SKIP() << "the framework's VST3 host reads a program list only beside a program-change parameter, which one program does not get";
+
+    auto plugin = Hosted::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "Default");
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+}
+
 TEST_P (HostedIdentity, ParametersInOrderWithTheirNamesRangesAndDefaults)
 {
     auto plugin = Hosted::load (GetParam());
