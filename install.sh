@@ -14,7 +14,8 @@ scripts/install-deps.sh
 # Only what gets installed: the formats and the renderer, not the test suite.
 # The same build folder as ./run-tests.sh, so neither repeats the other's work.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-targets=(Murel_VST3 Murel_LV2 Murel_Standalone)
+# MurelPresets writes the factory presets: into the LV2 bundle, and as .vstpreset files.
+targets=(Murel_VST3 Murel_LV2 Murel_Standalone MurelPresets)
 
 # The renderer is a target only when the tools are on (MUREL_BUILD_TOOLS).
 # The help text is taken whole before it is searched: piped straight into
@@ -37,6 +38,13 @@ mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
 rm -rf "$vst3_dir/Murel.vst3" "$lv2_dir/Murel.lv2"
 cp -R "$artefacts/VST3/Murel.vst3" "$vst3_dir/"
 cp -R "$artefacts/LV2/Murel.lv2" "$lv2_dir/"
+
+# VST3 hosts on Linux look for a plug-in's presets under ~/.vst3/presets/<maker>/<plug-in>.
+# shellcheck source=/dev/null
+. build/murel-facts.sh
+presets_dir="$vst3_dir/presets/Tarvo/Murel"
+mkdir -p "$presets_dir"
+cp "$MUREL_VST3_PRESETS"/*.vstpreset "$presets_dir/"
 # Lower case, as commands are on Linux and as the Debian package names it.
 install -m 755 "$artefacts/Standalone/Murel" "$bin_dir/murel"
 
@@ -88,6 +96,7 @@ fi
 echo
 echo "Installed:"
 echo "  VST3          $vst3_dir/Murel.vst3"
+echo "  VST3-presets  $presets_dir"
 echo "  LV2           $lv2_dir/Murel.lv2"
 echo "  Standalone    $bin_dir/murel"
 echo "  menu-entry    $apps_dir/murel.desktop"

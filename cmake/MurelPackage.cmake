@@ -21,6 +21,8 @@ set (CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # The plug-ins where Debian's hosts look for them, the programs in lower case.
 install (DIRECTORY "$<TARGET_FILE_DIR:Murel_VST3>/../../" DESTINATION lib/vst3/Murel.vst3)
 install (DIRECTORY "$<TARGET_FILE_DIR:Murel_LV2>/" DESTINATION lib/lv2/Murel.lv2)
+# The factory presets where VST3 hosts on Linux look for a plug-in's presets.
+install (DIRECTORY "${MUREL_VST3_PRESETS_DIR}/" DESTINATION share/vst3/presets/Tarvo/Murel)
 install (PROGRAMS "$<TARGET_FILE:Murel_Standalone>" DESTINATION bin RENAME murel)
 install (TARGETS murel-render RUNTIME DESTINATION bin)
 

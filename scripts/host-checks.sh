@@ -86,6 +86,15 @@ lv2ls > "$work/lv2ls.txt" || fail "lv2ls failed"
 grep -qx "$uri" "$work/lv2ls.txt" || fail "lv2ls does not list $uri: $(cat "$work/lv2ls.txt")"
 
 lv2info "$uri" > "$work/lv2info.txt" 2>&1 || fail "lv2info failed: $(cat "$work/lv2info.txt")"
+
+# The factory presets, by label, as lilv lists them for the plug-in.
+preset_names=()
+while IFS=, read -r preset_name _; do
+    preset_names+=("$preset_name")
+done < <(tail -n +2 resources/presets.csv)
+for preset_name in "${preset_names[@]}"; do
+    grep -Eq "^[[:space:]]*$preset_name$" "$work/lv2info.txt" || fail "lv2info lists no preset $preset_name"
+done
 grep -Eq "^[[:space:]]*Name:[[:space:]]*$name$" "$work/lv2info.txt" || fail "lv2info shows no name $name"
 for port in audio_in_1 audio_in_2 audio_out_1 audio_out_2; do
     grep -Eq "Symbol:[[:space:]]*$port$" "$work/lv2info.txt" || fail "lv2info shows no port $port"
@@ -127,6 +136,10 @@ jack_connect "$metro_port" murel-jalv:audio_in_2
 jack_rec -f "$work/jalv-out.wav" -d 3 -b 32 murel-jalv:audio_out_1 murel-jalv:audio_out_2 > "$work/rec.log" 2>&1 \
     || fail "jack_rec failed: $(cat "$work/rec.log")"
 
+# jalv's own list of the plug-in's presets (its output reaches the file when it exits).
+echo presets >&7
+sleep 0.5
+
 kill -INT "$jalv_pid"
 jalv_status=0
 wait "$jalv_pid" || jalv_status=$?
@@ -141,6 +154,10 @@ if grep -Eiq "error|fail|could not|cannot" "$work/jalv.out" "$work/jalv.err"; th
 fi
 
 "$python" "$helpers/click-peak.py" "$work/jalv-out.wav" || fail "no click came through jalv"
+
+for preset_name in "${preset_names[@]}"; do
+    grep -qF "($preset_name)" "$work/jalv.out" || fail "jalv's presets command does not list $preset_name: $(cat "$work/jalv.out")"
+done
 
 stop_background
 unset JACK_DEFAULT_SERVER
@@ -163,7 +180,8 @@ done < "$work/parameters.txt"
 for id in frontier deviance dissolve; do
     [ -n "${high[$id]:-}" ] || fail "the LV2 bundle has no parameter $id: $(cat "$work/parameters.txt")"
 done
-closed="frontier=${high[frontier]} deviance=${high[deviance]} dissolve=1.5"
+closed_dissolve=1.5
+closed="frontier=${high[frontier]} deviance=${high[deviance]} dissolve=$closed_dissolve"
 edited="designMode=Dark windowWidth=345"
 
 ardour_check()
@@ -211,6 +229,21 @@ XML
         > "$work/vst3-scan.log" 2>&1 || fail "Ardour's VST3 scanner rejected the bundle: $(cat "$work/vst3-scan.log")"
 
     ardour_check LV2 "$uri"
+
+    # The state Ardour saved for the LV2, as murel-render takes it: the newest
+    # state.ttl in the session, read with the values it was saved with.
+    render=$(find "$build_dir/tools" -type f -name murel-render -perm -u+x -print -quit)
+    if [ -n "$render" ]; then
+        step "murel-render: renders with the state Ardour saved"
+        state_ttl=$(find "$work/ardour-LV2" -name state.ttl -path '*plugins*' | sort -V | tail -n 1)
+        [ -n "$state_ttl" ] || fail "Ardour saved no LV2 state.ttl in $work/ardour-LV2"
+        expected=$(printf 'frontier %.1f dB, deviance %.1f, dissolve %.1f s, dark design' \
+            "${high[frontier]}" "${high[deviance]}" "$closed_dissolve")
+        rendered=$("$render" --state "$state_ttl" "$work/from-ardour.wav" 2>&1) \
+            || fail "murel-render refused Ardour's state $state_ttl: $rendered"
+        grep -qF "$expected" <<< "$rendered" || fail "murel-render did not take Ardour's values ($expected): $rendered"
+        echo "host-checks: $rendered"
+    fi
     ardour_check VST3 "$MUREL_VST3_ID"
 else
     step "Ardour: skipped (MUREL_HOST_CHECKS_ARDOUR=0)"

@@ -78,7 +78,7 @@ check_artefacts()
 {
     local log=$1 what path
     declare -A at=()
-    for what in VST3 LV2 Standalone menu-entry murel-render audio plot; do
+    for what in VST3 VST3-presets LV2 Standalone menu-entry murel-render audio plot; do
         if ! path=$(reported "$what" "$log"); then
             problem "install.sh does not say where it put the $what"
             continue
@@ -98,6 +98,12 @@ check_artefacts()
         vst3_so="$vst3/Contents/$(uname -m)-linux/$(basename "$vst3" .vst3).so"
         [ -d "$vst3" ] || problem "no VST3 bundle at $vst3"
         [ -s "$vst3_so" ] || problem "no VST3 binary at $vst3_so"
+    fi
+
+    local presets=${at[VST3-presets]:-}
+    if [ -n "$presets" ]; then
+        [ "$presets" = "$home/.vst3/presets/Tarvo/Murel" ] || problem "the VST3 presets are not where hosts look: $presets"
+        compgen -G "$presets/*.vstpreset" > /dev/null || problem "no .vstpreset files in $presets"
     fi
 
     if [ -n "$lv2" ]; then

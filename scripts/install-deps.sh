@@ -14,6 +14,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libexpat1-dev
+    libsord-dev
     libflac-dev libvorbis-dev
     ladspa-sdk
     xvfb xauth openbox lilv-utils

@@ -18,7 +18,7 @@ jobs=$(build_jobs)
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$@"
-cmake --build "$build_dir" -j"$jobs" --target Murel_VST3 Murel_LV2 Murel_Standalone murel-render
+cmake --build "$build_dir" -j"$jobs" --target Murel_VST3 Murel_LV2 Murel_Standalone murel-render MurelPresets
 
 # cpack builds nothing more (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY): the targets above
 # are all it installs. A stale package from an earlier version must not be mistaken for this one.

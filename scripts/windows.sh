@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Murel for 64-bit Windows on Debian (MinGW-w64, Debian's JUCE 7)
 # and makes BUILD_DIR/Murel-<version>-windows-x64.zip: the VST3 bundle, the
-# Standalone program, the licence and an install note.
+# Standalone program, the factory presets, the licence and an install note.
 #
 # With --tests it also builds the unit and hosted tests and runs them under
 # Wine (scripts/windows-tests.sh).
@@ -32,7 +32,8 @@ scripts/windows-deps.sh "$build_dir"
 # Wine keeps its own Windows in the build folder, not in ~/.wine.
 export WINEPREFIX=$root/$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-targets=(Murel_VST3 Murel_Standalone)
+# MurelPresets runs the preset writer under Wine.
+targets=(Murel_VST3 Murel_Standalone MurelPresets)
 [ "$tests" = OFF ] || targets+=(MurelTests MurelHostedTests)
 
 cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -49,6 +50,8 @@ rm -rf "$build_dir/zip"
 mkdir -p "$staging"
 cp -r "$MUREL_VST3_BUNDLE" "$staging/Murel.vst3"
 cp "$MUREL_STANDALONE" "$staging/Murel.exe"
+mkdir -p "$staging/Presets"
+cp "$MUREL_VST3_PRESETS"/*.vstpreset "$staging/Presets/"
 x86_64-w64-mingw32-strip --strip-unneeded "$staging/Murel.exe" "$staging"/Murel.vst3/Contents/x86_64-win/*.vst3
 cp LICENSE "$staging/LICENSE.txt"
 cp packaging/windows/INSTALL.txt "$staging/INSTALL.txt"

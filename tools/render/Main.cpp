@@ -1,3 +1,4 @@
+#include "Interruption.h"
 #include "Renderer.h"
 #include "ToolMain.h"
 
@@ -67,6 +68,12 @@ int run (const juce::StringArray& arguments)
         return MurelRender::Outcome::success;
     }
 
+    if (options.listPresets)
+    {
+        std::cout << MurelRender::presetListText();
+        return MurelRender::Outcome::success;
+    }
+
     // Chosen here rather than in the render so that it is known before the work starts.
     if (! options.seed.has_value())
         options.seed = MurelRender::randomSeed();
@@ -76,6 +83,7 @@ int run (const juce::StringArray& arguments)
 
     MurelRender::Outcome outcome;
     {
+        const MurelRender::Interruption interruption;
         ProgressBar bar (! options.quiet && isatty (STDERR_FILENO) != 0);
         outcome = MurelRender::render (options, [&bar] (double fraction) { bar.update (fraction); });
     }
@@ -87,7 +95,7 @@ int run (const juce::StringArray& arguments)
     if (outcome.code != MurelRender::Outcome::success)
     {
         std::cerr << "murel-render: error: " << outcome.message << std::endl;
-        return outcome.code;
+        return outcome.code + outcome.signal;
     }
 
     if (! options.quiet)

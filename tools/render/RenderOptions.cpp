@@ -116,6 +116,225 @@ juce::String parameterLines()
 
     return lines;
 }
+
+/** Names the presets for messages: "'Plucked Gate', 'Slow Bloom' ...". */
+juce::String presetNames()
+{
+    juce::StringArray names;
+
+    for (const auto& preset : FactoryPresets::all())
+        names.add (quoted (preset.name));
+
+    return names.joinIntoString (", ");
+}
+
+const juce::StringArray switchNames{"--tail", "--quiet", "--verbose", "--help", "-h", "--list-presets"};
+const juce::StringArray valuedNames{"--frontier",
+                                    "--deviance",
+                                    "--dissolve",
+                                    "--design",
+                                    "--preset",
+                                    "--block-size",
+                                    "--bits",
+                                    "--seed",
+                                    "--state",
+                                    "--save-state",
+                                    "--plot"};
+
+void setSwitch (Options& options, const juce::String& name)
+{
+    if (name == "--tail")
+        options.tail = true;
+    else if (name == "--quiet")
+        options.quiet = true;
+    else if (name == "--verbose")
+        options.verbose = true;
+    else if (name == "--list-presets")
+        options.listPresets = true;
+    else
+        options.help = true;
+}
+
+juce::String setDesign (Options& options, const juce::String& value)
+{
+    if (value.equalsIgnoreCase ("light"))
+        options.design = DesignMode::Light;
+    else if (value.equalsIgnoreCase ("dark"))
+        options.design = DesignMode::Dark;
+    else
+        return "--design must be light or dark, got " + quoted (value);
+
+    return {};
+}
+
+juce::String setPreset (Options& options, const juce::String& value)
+{
+    options.preset = FactoryPresets::find (value);
+
+    if (options.preset == nullptr)
+        return "no preset " + quoted (value) + ": the presets are " + presetNames() + " (see --list-presets)";
+
+    return {};
+}
+
+juce::String setWholeNumber (Options& options, const juce::String& name, const juce::String& value)
+{
+    const auto isInteger = value.isNotEmpty() && value.length() <= 9 && value.containsOnly ("0123456789");
+    const auto number = isInteger ? value.getIntValue() : -1;
+
+    if (name == "--block-size")
+    {
+        if (number < 1 || number > 65536)
+            return "--block-size must be a whole number from 1 to 65536, got " + quoted (value);
+
+        options.blockSize = number;
+        return {};
+    }
+
+    if (number != 16 && number != 24 && number != 32)
+        return "--bits must be 16, 24 or 32, got " + quoted (value);
+
+    options.bits = number;
+    return {};
+}
+
+juce::String setSeed (Options& options, const juce::String& value)
+{
+    // Digits only: no sign, space, exponent or fraction slips through.
+    const auto text = value.toStdString();
+    juce::int64 seed = -1;
+    const auto digitsOnly = value.isNotEmpty() && value.containsOnly ("0123456789");
+    const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), seed);
+
+    if (! digitsOnly || error != std::errc() || end != text.data() + text.size() || seed > maxSeed)
+        return "--seed must be a whole number from 0 to " + juce::String (maxSeed) + ", got " + quoted (value);
+
+    options.seed = seed;
+    return {};
+}
+
+juce::String setParameter (Options& options, const juce::String& name, const juce::String& value)
+{
+    for (const auto& flag : parameterFlags)
+    {
+        if (name != flag.flag)
+            continue;
+
+        const auto number = parseNumber (value);
+
+        if (! number.has_value())
+            return name + " needs a number, got " + quoted (value);
+
+        if (*number < flag.spec.start || *number > flag.spec.end)
+            return name + " must be between " + formatValue (flag.spec.start) + " and " + formatValue (flag.spec.end)
+                   + flag.unit() + ", got " + value;
+
+        options.*flag.field = static_cast<float> (*number);
+    }
+
+    return {};
+}
+
+/** Takes one option's value; the error, or nothing when it was good. */
+juce::String setValue (Options& options, const juce::String& name, const juce::String& value, const juce::File& cwd)
+{
+    if (name == "--design")
+        return setDesign (options, value);
+
+    if (name == "--preset")
+        return setPreset (options, value);
+
+    if (name == "--block-size" || name == "--bits")
+        return setWholeNumber (options, name, value);
+
+    if (name == "--seed")
+        return setSeed (options, value);
+
+    if (name == "--state" || name == "--save-state" || name == "--plot")
+    {
+        if (value.isEmpty())
+            return name + " needs a file name";
+
+        (name == "--state"        ? options.stateFile
+         : name == "--save-state" ? options.saveStateFile
+                                  : options.plotFile) = cwd.getChildFile (value);
+        return {};
+    }
+
+    return setParameter (options, name, value);
+}
+
+/** INPUT and OUTPUT from the file arguments, and what their names allow. */
+juce::String setFiles (Options& options, const juce::StringArray& files, const juce::File& cwd)
+{
+    if (files.isEmpty())
+        return "missing OUTPUT file";
+
+    if (files.size() > 2)
+        return "too many files: give at most INPUT and OUTPUT, got " + quoted (files[2]) + " as well";
+
+    if (files.size() == 2)
+        options.input = cwd.getChildFile (files[0]);
+
+    options.output = cwd.getChildFile (files[files.size() - 1]);
+
+    const auto* outputFormat = fileFormatFor (options.output);
+
+    if (outputFormat == nullptr)
+        return "OUTPUT must end in " + extensionList() + ": " + quoted (files[files.size() - 1]);
+
+    if (options.bits != 0 && outputFormat->bitDepths.isEmpty())
+        return juce::String (outputFormat->name) + " is lossy and has no bit depth: leave out --bits";
+
+    if (options.bits != 0 && ! outputFormat->bitDepths.contains (options.bits))
+        return juce::String (outputFormat->name) + " output takes --bits " + depthList (outputFormat->bitDepths)
+               + "; use a .wav OUTPUT for 32-bit float";
+
+    if (options.plotFile != juce::File() && ! options.plotFile.hasFileExtension ("png"))
+        return "--plot writes a PNG picture: its file name must end in .png";
+
+    return {};
+}
+
+/** Nothing this tool writes may land on a file it reads or on another of its outputs. */
+juce::String checkOverlaps (const Options& options)
+{
+    const std::pair<juce::File, const char*> sources[] = {{options.input, "INPUT"},
+                                                          {options.stateFile, "the --state file"}};
+    const auto targets = options.outputs();
+
+    for (size_t t = 0; t < targets.size(); ++t)
+    {
+        if (targets[t].file == juce::File())
+            continue;
+
+        for (const auto& source : sources)
+            if (source.first != juce::File() && sameFile (targets[t].file, source.first))
+                return juce::String ("refusing to overwrite ") + source.second + ": " + targets[t].what
+                       + " is the same file";
+
+        for (size_t other = t + 1; other < targets.size(); ++other)
+            if (targets[other].file != juce::File() && sameFile (targets[t].file, targets[other].file))
+                return juce::String (targets[t].what) + " and " + targets[other].what + " are the same file";
+    }
+
+    return {};
+}
+
+/** The checks once every argument is read; the first error, or nothing. */
+juce::String finish (Options& options, const juce::StringArray& files, const juce::File& cwd)
+{
+    if (options.quiet && options.verbose)
+        return "--quiet and --verbose contradict each other: give one of them";
+
+    if (options.preset != nullptr && options.stateFile != juce::File())
+        return "--preset and --state both give the starting point: give one of them";
+
+    if (const auto error = setFiles (options, files, cwd); error.isNotEmpty())
+        return error;
+
+    return checkOverlaps (options);
+}
 } // namespace
 
 juce::int64 randomSeed() { return juce::Random().nextInt64() & maxSeed; }
@@ -141,6 +360,7 @@ std::optional<double> parseNumber (const juce::String& text)
     return value;
 }
 
+
 ParseResult parseArguments (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
     ParseResult result;
@@ -153,8 +373,6 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
         result.error = message;
         return result;
     };
-
-    auto toFile = [&workingDirectory] (const juce::String& path) { return workingDirectory.getChildFile (path); };
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -172,47 +390,20 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
             continue;
         }
 
-        auto name = argument;
-        juce::String value;
-        auto hasValue = false;
+        const auto hasValue = argument.startsWith ("--") && argument.containsChar ('=');
+        const auto name = hasValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
+        auto value = hasValue ? argument.fromFirstOccurrenceOf ("=", false, false) : juce::String();
 
-        if (argument.startsWith ("--") && argument.containsChar ('='))
-        {
-            name = argument.upToFirstOccurrenceOf ("=", false, false);
-            value = argument.fromFirstOccurrenceOf ("=", false, false);
-            hasValue = true;
-        }
-
-        const juce::StringArray switches{"--tail", "--quiet", "--verbose", "--help", "-h"};
-        const juce::StringArray valued{"--frontier",
-                                       "--deviance",
-                                       "--dissolve",
-                                       "--design",
-                                       "--block-size",
-                                       "--bits",
-                                       "--seed",
-                                       "--state",
-                                       "--save-state",
-                                       "--plot"};
-
-        if (switches.contains (name))
+        if (switchNames.contains (name))
         {
             if (hasValue)
                 return fail (name + " takes no value");
 
-            if (name == "--tail")
-                options.tail = true;
-            else if (name == "--quiet")
-                options.quiet = true;
-            else if (name == "--verbose")
-                options.verbose = true;
-            else
-                options.help = true;
-
+            setSwitch (options, name);
             continue;
         }
 
-        if (! valued.contains (name))
+        if (! valuedNames.contains (name))
             return fail ("unknown option " + quoted (name));
 
         if (! hasValue)
@@ -223,130 +414,15 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
             value = arguments[++i];
         }
 
-        if (name == "--design")
-        {
-            if (value.equalsIgnoreCase ("light"))
-                options.design = DesignMode::Light;
-            else if (value.equalsIgnoreCase ("dark"))
-                options.design = DesignMode::Dark;
-            else
-                return fail ("--design must be light or dark, got " + quoted (value));
-        }
-        else if (name == "--block-size" || name == "--bits")
-        {
-            const auto isInteger = value.isNotEmpty() && value.length() <= 9 && value.containsOnly ("0123456789");
-            const auto number = isInteger ? value.getIntValue() : -1;
-
-            if (name == "--block-size")
-            {
-                if (number < 1 || number > 65536)
-                    return fail ("--block-size must be a whole number from 1 to 65536, got " + quoted (value));
-
-                options.blockSize = number;
-            }
-            else
-            {
-                if (number != 16 && number != 24 && number != 32)
-                    return fail ("--bits must be 16, 24 or 32, got " + quoted (value));
-
-                options.bits = number;
-            }
-        }
-        else if (name == "--seed")
-        {
-            // Digits only: no sign, space, exponent or fraction slips through.
-            const auto text = value.toStdString();
-            juce::int64 seed = -1;
-            const auto digitsOnly = value.isNotEmpty() && value.containsOnly ("0123456789");
-            const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), seed);
-
-            if (! digitsOnly || error != std::errc() || end != text.data() + text.size() || seed > maxSeed)
-                return fail ("--seed must be a whole number from 0 to " + juce::String (maxSeed) + ", got "
-                             + quoted (value));
-
-            options.seed = seed;
-        }
-        else if (name == "--state" || name == "--save-state" || name == "--plot")
-        {
-            if (value.isEmpty())
-                return fail (name + " needs a file name");
-
-            (name == "--state"        ? options.stateFile
-             : name == "--save-state" ? options.saveStateFile
-                                      : options.plotFile) = toFile (value);
-        }
-        else
-        {
-            for (const auto& flag : parameterFlags)
-            {
-                if (name != flag.flag)
-                    continue;
-
-                const auto number = parseNumber (value);
-
-                if (! number.has_value())
-                    return fail (name + " needs a number, got " + quoted (value));
-
-                if (*number < flag.spec.start || *number > flag.spec.end)
-                    return fail (name + " must be between " + formatValue (flag.spec.start) + " and "
-                                 + formatValue (flag.spec.end) + flag.unit() + ", got " + value);
-
-                options.*flag.field = static_cast<float> (*number);
-            }
-        }
+        if (const auto error = setValue (options, name, value, workingDirectory); error.isNotEmpty())
+            return fail (error);
     }
 
-    if (options.help)
+    if (options.help || options.listPresets)
         return result;
 
-    if (options.quiet && options.verbose)
-        return fail ("--quiet and --verbose contradict each other: give one of them");
-
-    if (files.isEmpty())
-        return fail ("missing OUTPUT file");
-
-    if (files.size() > 2)
-        return fail ("too many files: give at most INPUT and OUTPUT, got " + quoted (files[2]) + " as well");
-
-    if (files.size() == 2)
-        options.input = toFile (files[0]);
-
-    options.output = toFile (files[files.size() - 1]);
-
-    const auto* outputFormat = fileFormatFor (options.output);
-
-    if (outputFormat == nullptr)
-        return fail ("OUTPUT must end in " + extensionList() + ": " + quoted (files[files.size() - 1]));
-
-    if (options.bits != 0 && outputFormat->bitDepths.isEmpty())
-        return fail (juce::String (outputFormat->name) + " is lossy and has no bit depth: leave out --bits");
-
-    if (options.bits != 0 && ! outputFormat->bitDepths.contains (options.bits))
-        return fail (juce::String (outputFormat->name) + " output takes --bits " + depthList (outputFormat->bitDepths)
-                     + "; use a .wav OUTPUT for 32-bit float");
-
-    if (options.plotFile != juce::File() && ! options.plotFile.hasFileExtension ("png"))
-        return fail ("--plot writes a PNG picture: its file name must end in .png");
-
-    // Nothing this tool writes may land on a file it reads or on another of its outputs.
-    const std::pair<juce::File, const char*> sources[] = {{options.input, "INPUT"},
-                                                          {options.stateFile, "the --state file"}};
-    const auto targets = options.outputs();
-
-    for (size_t t = 0; t < targets.size(); ++t)
-    {
-        if (targets[t].file == juce::File())
-            continue;
-
-        for (const auto& source : sources)
-            if (source.first != juce::File() && sameFile (targets[t].file, source.first))
-                return fail (juce::String ("refusing to overwrite ") + source.second + ": " + targets[t].what
-                             + " is the same file");
-
-        for (size_t other = t + 1; other < targets.size(); ++other)
-            if (targets[other].file != juce::File() && sameFile (targets[t].file, targets[other].file))
-                return fail (juce::String (targets[t].what) + " and " + targets[other].what + " are the same file");
-    }
+    if (const auto error = finish (options, files, workingDirectory); error.isNotEmpty())
+        return fail (error);
 
     return result;
 }
@@ -366,6 +442,10 @@ input's sample rate and channel count.
 Formats:
 )" + formatLines() + R"(
 Options:
+  --preset NAME      start from a factory preset, by its name ('Slow Bloom')
+                     or as one word ('slow-bloom'); the options below
+                     override its values
+  --list-presets     list the factory presets with their values
 )" + parameterLines() + R"(  --design MODE      light or dark; dark adds cutoff drift, a noise bed and
                      saturation (default light, or the design saved in --state)
   --seed N           start the dark design's cutoff drift from N, a whole
@@ -376,9 +456,14 @@ Options:
   --block-size N     samples per processing block, 1 to 65536 (default 512)
   --bits N           16, 24 or 32 (float), where OUTPUT's format allows it
                      (see Formats; default: the format's best)
-  --state FILE       start from a plug-in state saved by a host; the options
-                     above override its values
-  --save-state FILE  write the plug-in state as it is after the render
+  --state FILE       start from a plug-in state saved by a host: a .vstpreset,
+                     an LV2 state or preset (a .ttl file, such as Ardour's
+                     state.ttl, or a saved preset's folder, such as jalv's),
+                     or a file --save-state wrote; the options above
+                     override its values
+  --save-state FILE  write the plug-in state as it is after the render: a
+                     VST3 preset when FILE ends in .vstpreset, otherwise the
+                     plug-in's own state blob
   --tail             append silence as long as the release time so the gate
                      is heard closing
   --plot FILE.png    draw the waveforms, followed levels and cutoffs of the run
@@ -398,7 +483,24 @@ format chunk and a fact chunk, the header sox and other readers expect.
 OUTPUT is written to a temporary file beside it and replaces an existing file
 only once the render has succeeded; it may never be INPUT itself.
 
-Exit status: 0 on success, 2 for bad usage, 1 for any other failure.
+Stopped by SIGINT (Ctrl-C) or SIGTERM, a render removes its temporary files,
+leaves OUTPUT as it was and exits with 128 plus the signal's number.
+
+Exit status: 0 on success, 2 for bad usage, 1 for any other failure, 130 or
+143 when interrupted.
 )");
+}
+
+juce::String presetListText()
+{
+    juce::String text;
+
+    for (const auto& preset : FactoryPresets::all())
+        text << juce::String (preset.name).paddedRight (' ', 14) << "  --frontier " << formatValue (preset.frontier)
+             << " --deviance " << formatValue (preset.deviance) << " --dissolve " << formatValue (preset.dissolve)
+             << " --design " << juce::String (Utils::designModeToText (preset.design)).toLowerCase() << "\n"
+             << "                " << preset.description << "\n";
+
+    return text;
 }
 } // namespace MurelRender

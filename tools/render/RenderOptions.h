@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryPresets.h"
 #include "common/DesignMode.h"
 
 #include <juce_core/juce_core.h>
@@ -17,6 +18,9 @@ struct Options
     juce::File input; // none: render the built-in demo signal
     juce::File output;
 
+    // Where the run starts: a factory preset, or a state file, never both.
+    const FactoryPresets::Preset* preset = nullptr;
+
     std::optional<float> frontier, deviance, dissolve;
     std::optional<DesignMode> design;
 
@@ -32,6 +36,7 @@ struct Options
     bool quiet = false;
     bool verbose = false;
     bool help = false;
+    bool listPresets = false;
 
     bool usesDemoSignal() const { return input == juce::File(); }
 
@@ -73,6 +78,11 @@ ParseResult parseArguments (const juce::StringArray& arguments,
 
 /** The text --help prints. */
 juce::String usageText();
+
+/** The text --list-presets prints: each factory preset's name, values and
+    description.
+*/
+juce::String presetListText();
 
 /** Strict number parsing: the whole text must be one finite decimal number. */
 std::optional<double> parseNumber (const juce::String& text);

@@ -2,10 +2,11 @@
 
 #include "ChunkPipeline.h"
 #include "DemoSignal.h"
+#include "FactoryPresets.h"
+#include "Interruption.h"
 #include "RenderFormats.h"
-#include "state/KelStateBlob.h"
-#include "state/KelXmlGate.h"
 #include "RenderPlot.h"
+#include "StateFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -221,32 +222,12 @@ void BlockRenderer::process (juce::AudioBuffer<float>& block)
 }
 
 //==============================================================================
-juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob)
-{
-    if (! file.existsAsFile())
-        return juce::Result::fail ("state file " + quotedName (file) + " does not exist");
-
-    // Far larger than any state; not worth reading into memory.
-    const auto notAState = juce::Result::fail ("state file " + quotedName (file) + " is not a Murel plug-in state");
-
-    if (file.getSize() > static_cast<juce::int64> (KelXmlGate::Limits{}.maxBytes) + 9)
-        return notAState;
-
-    if (! file.loadFileAsData (blob))
-        return juce::Result::fail ("cannot read state file " + quotedName (file));
-
-    // The same guarded reader the processor uses: the file may be anything.
-    const auto xml = KelStateBlob::parse (blob.getData(), static_cast<int> (blob.getSize()));
-
-    if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
-        return notAState;
-
-    return juce::Result::ok();
-}
-
 juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& options)
 {
     processor.setDesignMode (DesignMode::Light);
+
+    if (options.preset != nullptr)
+        FactoryPresets::apply (processor, *options.preset);
 
     if (options.stateFile != juce::File())
     {
@@ -269,14 +250,272 @@ juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& 
         setParameter (processor, "dissolve", *options.dissolve);
 
     if (options.design.has_value())
-    {
         processor.setDesignMode (*options.design);
-    }
 
     return juce::Result::ok();
 }
 
 //==============================================================================
+namespace
+{
+/** What the stages of one render share. */
+struct Run
+{
+    Run (const Options& o,
+         const ProgressCallback& p,
+         MurelAudioProcessor& processorToRun,
+         SignalSource& s,
+         const FileFormat& f,
+         int b,
+         juce::int64 tail) :
+        options (o),
+        progress (p),
+        processor (processorToRun),
+        source (s),
+        format (f),
+        bits (b),
+        inputLength (s.getLength()),
+        tailLength (tail)
+    {
+    }
+
+    const Options& options;
+    const ProgressCallback& progress;
+    MurelAudioProcessor& processor;
+    SignalSource& source;
+    const FileFormat& format;
+    int bits;
+    juce::int64 inputLength, tailLength;
+
+    std::unique_ptr<juce::TemporaryFile> audioTemp, stateTemp, plotTemp;
+    juce::FileOutputStream* rawStream = nullptr;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<RunTrace> trace;
+    juce::int64 clipped = 0;
+    float clippedPeak = 0.0f;
+
+    double sampleRate() const { return source.getSampleRate(); }
+    int numChannels() const { return source.getNumChannels(); }
+    juce::int64 totalLength() const { return inputLength + tailLength; }
+};
+
+juce::String interruptedMessage (int signal)
+{
+    return juce::String ("interrupted by ") + Interruption::name (signal)
+           + ": nothing written (OUTPUT, if it existed, is as it was; the temporary files are removed)";
+}
+
+/** The writer, on a temporary file beside OUTPUT. */
+juce::String openWriter (Run& run)
+{
+    const auto& output = run.options.output;
+    run.audioTemp = std::make_unique<juce::TemporaryFile> (output);
+    auto stream = std::make_unique<juce::FileOutputStream> (run.audioTemp->getFile());
+
+    if (stream->failedToOpen())
+        return "cannot write beside OUTPUT " + quotedName (output) + ": " + stream->getStatus().getErrorMessage();
+
+    run.rawStream = stream.get();
+    std::unique_ptr<juce::OutputStream> ownedStream (std::move (stream));
+    run.writer = createWriter (output, ownedStream, run.sampleRate(), run.numChannels(), run.bits);
+
+    if (run.writer == nullptr)
+        return "cannot write " + formatText (run.sampleRate(), run.numChannels(), run.format, run.bits);
+
+    if (run.options.plotFile != juce::File())
+        run.trace = std::make_unique<RunTrace> (plotColumns(), run.totalLength(), run.numChannels(), run.sampleRate());
+
+    return {};
+}
+
+/** The gate over one chunk, block by block, as the host would call it. */
+void processChunk (Run& run, BlockRenderer& renderer, ChunkPipeline::Chunk& chunk)
+{
+    const auto blockSize = run.options.blockSize;
+    // Integer samples stop at full scale; the float formats keep what lies beyond.
+    const auto integerOutput = ! run.format.bitDepths.isEmpty() && run.bits < 32;
+
+    for (int offset = 0; offset < chunk.numSamples; offset += blockSize)
+    {
+        const auto position = chunk.position + offset;
+        const auto numSamples = juce::jmin (blockSize, chunk.numSamples - offset);
+        juce::AudioBuffer<float> block (chunk.audio.getArrayOfWritePointers(), run.numChannels(), offset, numSamples);
+
+        if (run.trace != nullptr)
+            run.trace->addInput (block, position);
+
+        renderer.process (block);
+
+        if (integerOutput)
+            countClipped (block, run.clipped, run.clippedPeak);
+
+        if (run.trace != nullptr)
+        {
+            const auto& meters = run.processor.meters;
+            const float levels[] = {meters.level[0].load(), meters.level[1].load()};
+            const float cutoffs[] = {meters.cutoff[0].load(), meters.cutoff[1].load()};
+            run.trace->addDisplay (position, numSamples, levels, cutoffs);
+            run.trace->addOutput (block, position);
+        }
+    }
+}
+
+/** Reading and writing run on threads of their own while the gate works
+    here, in chunks of whole blocks so that the gate sees the same blocks.
+*/
+juce::String processAll (Run& run)
+{
+    BlockRenderer renderer (run.processor, run.sampleRate(), run.numChannels(), run.options.blockSize);
+    const auto blocksPerChunk = juce::jmax (1, 32768 / run.options.blockSize);
+    juce::String readError, writeError;
+
+    ChunkPipeline pipeline (
+        run.numChannels(),
+        blocksPerChunk * run.options.blockSize,
+        run.totalLength(),
+        [&] (ChunkPipeline::Chunk& chunk)
+        {
+            chunk.audio.clear();
+            const auto fromInput = static_cast<int> (std::clamp (
+                run.inputLength - chunk.position, juce::int64{0}, static_cast<juce::int64> (chunk.numSamples)));
+
+            if (fromInput > 0 && ! run.source.read (chunk.audio, chunk.position, fromInput))
+            {
+                readError = "reading INPUT failed at sample " + juce::String (chunk.position);
+                return false;
+            }
+
+            return true;
+        },
+        [&] (const ChunkPipeline::Chunk& chunk)
+        {
+            if (run.writer->writeFromAudioSampleBuffer (chunk.audio, 0, chunk.numSamples))
+                return true;
+
+            writeError = "writing OUTPUT failed: " + run.rawStream->getStatus().getErrorMessage();
+            return false;
+        });
+
+    while (auto* chunk = pipeline.next())
+    {
+        // The pipeline's threads stop and join as it goes out of scope.
+        if (const auto signal = Interruption::pending(); signal != 0)
+            return interruptedMessage (signal);
+
+        processChunk (run, renderer, *chunk);
+
+        // Once handed on, the chunk belongs to the writer and then the reader.
+        const auto end = chunk->position + chunk->numSamples;
+        pipeline.processed (chunk);
+
+        if (run.progress)
+            run.progress (static_cast<double> (end) / static_cast<double> (run.totalLength()));
+    }
+
+    if (! pipeline.finish())
+        return readError.isNotEmpty() ? readError : writeError;
+
+    return {};
+}
+
+juce::String finishAudio (Run& run)
+{
+    run.writer->flush();
+
+    if (run.rawStream->getStatus().failed())
+        return "writing OUTPUT failed: " + run.rawStream->getStatus().getErrorMessage();
+
+    run.writer.reset();
+
+    if (juce::String (run.format.name) == "WAV" && run.bits == 32)
+        if (const auto rewritten = completeFloatWavHeader (run.audioTemp->getFile()); rewritten.failed())
+            return "writing OUTPUT failed: " + rewritten.getErrorMessage();
+
+    return {};
+}
+
+juce::String writePlot (Run& run, juce::int64 seed)
+{
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    const auto arrow = juce::String::fromUTF8 ("  \xe2\x86\x92  ");
+    const auto& options = run.options;
+    auto& processor = run.processor;
+
+    PlotCaption caption;
+    caption.title = "Murel" + dot + run.source.describe() + arrow + options.output.getFileName();
+    caption.details = settingsText (processor) + dot + formatText (run.sampleRate(), run.numChannels(), run.format, run.bits)
+                      + dot + "blocks of " + juce::String (options.blockSize)
+                      + (options.tail ? dot + "with tail" : juce::String())
+                      + (processor.getDesignMode() == DesignMode::Dark ? dot + "seed " + juce::String (seed)
+                                                                       : juce::String());
+    caption.frontier = parameterValue (processor, "frontier");
+    caption.design = processor.getDesignMode();
+
+    run.plotTemp = std::make_unique<juce::TemporaryFile> (options.plotFile);
+
+    if (const auto written = writePng (drawPlot (*run.trace, caption), run.plotTemp->getFile()); written.failed())
+        return "cannot write the --plot file " + quotedName (options.plotFile) + ": " + written.getErrorMessage();
+
+    return {};
+}
+
+/** Everything else goes to temporaries too, so that a late failure leaves
+    every existing file as it was.
+*/
+juce::String writeSideFiles (Run& run, juce::int64 seed)
+{
+    if (run.options.saveStateFile != juce::File())
+    {
+        juce::MemoryBlock blob;
+        run.processor.getStateInformation (blob);
+        run.stateTemp = std::make_unique<juce::TemporaryFile> (run.options.saveStateFile);
+
+        if (const auto written = writeStateFile (run.stateTemp->getFile(), blob); written.failed())
+            return "cannot write state file " + quotedName (run.options.saveStateFile);
+    }
+
+    return run.trace != nullptr ? writePlot (run, seed) : juce::String();
+}
+
+juce::String moveIntoPlace (Run& run)
+{
+    if (const auto signal = Interruption::pending(); signal != 0)
+        return interruptedMessage (signal);
+
+    for (auto* temp : {run.audioTemp.get(), run.stateTemp.get(), run.plotTemp.get()})
+        if (temp != nullptr && ! temp->overwriteTargetFileWithTemporary())
+            return "cannot move the result into place at " + quotedName (temp->getTargetFile());
+
+    return {};
+}
+
+Outcome summarise (const Run& run, juce::int64 seed)
+{
+    const auto& options = run.options;
+    auto summary = "wrote " + options.output.getFileName() + ": "
+                   + juce::String (static_cast<double> (run.totalLength()) / run.sampleRate(), 2) + " s, "
+                   + formatText (run.sampleRate(), run.numChannels(), run.format, run.bits) + " ("
+                   + settingsText (run.processor) + ")";
+
+    if (options.saveStateFile != juce::File())
+        summary << "; state " << options.saveStateFile.getFileName();
+
+    if (options.plotFile != juce::File())
+        summary << "; plot " << options.plotFile.getFileName();
+
+    juce::StringArray warnings;
+
+    if (run.inputLength == 0)
+        warnings.add ("INPUT " + quotedName (options.input) + " holds no samples: OUTPUT " + quotedName (options.output)
+                      + (run.tailLength > 0 ? " holds only the tail's silence" : " is empty"));
+
+    if (run.clipped > 0)
+        warnings.add (clippingWarning (options.output, run.format, run.bits, run.clipped, run.clippedPeak));
+
+    return {Outcome::success, summary, warnings, seed};
+}
+} // namespace
+
 Outcome render (const Options& options, const ProgressCallback& progress)
 {
     auto fail = [] (const juce::String& message) { return Outcome{Outcome::failure, message, {}, 0}; };
@@ -293,20 +532,10 @@ Outcome render (const Options& options, const ProgressCallback& progress)
     if (const auto configured = configureProcessor (processor, options); configured.failed())
         return fail (configured.getErrorMessage());
 
-    const auto sampleRate = source->getSampleRate();
-    const auto numChannels = source->getNumChannels();
-    const auto inputLength = source->getLength();
-    const auto tailLength =
-        options.tail ? static_cast<juce::int64> (std::llround (processor.getTailLengthSeconds() * sampleRate)) : 0;
-    const auto totalLength = inputLength + tailLength;
-
-    // Open the writer on a temporary file beside OUTPUT.
     const auto* format = fileFormatFor (options.output);
 
     if (format == nullptr)
         return fail ("no writer for " + quotedName (options.output));
-
-    const auto bits = options.bits != 0 ? options.bits : format->bitDepths.getFirst();
 
     // Every file to be written is checked before the work starts, with the same words.
     for (const auto& [target, what] : options.outputs())
@@ -314,178 +543,30 @@ Outcome render (const Options& options, const ProgressCallback& progress)
             return fail (juce::String ("cannot write ") + what + " " + quotedName (target)
                          + ": its folder does not exist");
 
-    juce::TemporaryFile audioTemp (options.output);
-    auto stream = std::make_unique<juce::FileOutputStream> (audioTemp.getFile());
+    const auto sampleRate = source->getSampleRate();
+    const auto tailLength =
+        options.tail ? static_cast<juce::int64> (std::llround (processor.getTailLengthSeconds() * sampleRate)) : 0;
+    const auto bits = options.bits != 0 ? options.bits : format->bitDepths.getFirst();
+    Run run (options, progress, processor, *source, *format, bits, tailLength);
 
-    if (stream->failedToOpen())
-        return fail ("cannot write beside OUTPUT " + quotedName (options.output) + ": "
-                     + stream->getStatus().getErrorMessage());
-
-    auto* rawStream = stream.get();
-    std::unique_ptr<juce::OutputStream> ownedStream (std::move (stream));
-    auto writer = createWriter (options.output, ownedStream, sampleRate, numChannels, bits);
-
-    if (writer == nullptr)
-        return fail ("cannot write " + formatText (sampleRate, numChannels, *format, bits));
-
-    std::unique_ptr<RunTrace> trace;
-
-    // Integer samples stop at full scale; the float formats keep what lies beyond.
-    const auto integerOutput = ! format->bitDepths.isEmpty() && bits < 32;
-    juce::int64 clipped = 0;
-    float clippedPeak = 0.0f;
-
-    if (options.plotFile != juce::File())
-        trace = std::make_unique<RunTrace> (plotColumns(), totalLength, numChannels, sampleRate);
-
+    // A signal may also make a stage fail on its way (a write cut short): it is named either way.
+    auto stopped = [seed] (const juce::String& error)
     {
-        BlockRenderer renderer (processor, sampleRate, numChannels, options.blockSize);
+        const auto signal = Interruption::pending();
+        return signal != 0 ? Outcome{Outcome::interrupted, interruptedMessage (signal), {}, seed, signal}
+                           : Outcome{Outcome::failure, error, {}, seed};
+    };
 
-        // Reading and writing run on threads of their own while the gate works
-        // here, in chunks of whole blocks so that the gate sees the same blocks.
-        const auto blocksPerChunk = juce::jmax (1, 32768 / options.blockSize);
-        juce::String readError, writeError;
+    for (auto* stage : {openWriter, processAll, finishAudio})
+        if (const auto error = stage (run); error.isNotEmpty())
+            return stopped (error);
 
-        ChunkPipeline pipeline (
-            numChannels,
-            blocksPerChunk * options.blockSize,
-            totalLength,
-            [&] (ChunkPipeline::Chunk& chunk)
-            {
-                chunk.audio.clear();
-                const auto fromInput = static_cast<int> (std::clamp (inputLength - chunk.position,
-                                                                     juce::int64{0},
-                                                                     static_cast<juce::int64> (chunk.numSamples)));
+    if (const auto error = writeSideFiles (run, seed); error.isNotEmpty())
+        return stopped (error);
 
-                if (fromInput > 0 && ! source->read (chunk.audio, chunk.position, fromInput))
-                {
-                    readError = "reading INPUT failed at sample " + juce::String (chunk.position);
-                    return false;
-                }
+    if (const auto error = moveIntoPlace (run); error.isNotEmpty())
+        return stopped (error);
 
-                return true;
-            },
-            [&] (const ChunkPipeline::Chunk& chunk)
-            {
-                if (writer->writeFromAudioSampleBuffer (chunk.audio, 0, chunk.numSamples))
-                    return true;
-
-                writeError = "writing OUTPUT failed: " + rawStream->getStatus().getErrorMessage();
-                return false;
-            });
-
-        while (auto* chunk = pipeline.next())
-        {
-            for (int offset = 0; offset < chunk->numSamples; offset += options.blockSize)
-            {
-                const auto position = chunk->position + offset;
-                const auto numSamples = juce::jmin (options.blockSize, chunk->numSamples - offset);
-                juce::AudioBuffer<float> block (chunk->audio.getArrayOfWritePointers(),
-                                                numChannels,
-                                                offset,
-                                                numSamples);
-
-                if (trace != nullptr)
-                    trace->addInput (block, position);
-
-                renderer.process (block);
-
-                if (integerOutput)
-                    countClipped (block, clipped, clippedPeak);
-
-                if (trace != nullptr)
-                {
-                    const float levels[] = {processor.meters.level[0].load(), processor.meters.level[1].load()};
-                    const float cutoffs[] = {processor.meters.cutoff[0].load(), processor.meters.cutoff[1].load()};
-                    trace->addDisplay (position, numSamples, levels, cutoffs);
-                    trace->addOutput (block, position);
-                }
-            }
-
-            // Once handed on, the chunk belongs to the writer and then the reader.
-            const auto end = chunk->position + chunk->numSamples;
-            pipeline.processed (chunk);
-
-            if (progress)
-                progress (static_cast<double> (end) / static_cast<double> (totalLength));
-        }
-
-        if (! pipeline.finish())
-            return fail (readError.isNotEmpty() ? readError : writeError);
-    }
-
-    writer->flush();
-
-    if (rawStream->getStatus().failed())
-        return fail ("writing OUTPUT failed: " + rawStream->getStatus().getErrorMessage());
-
-    writer.reset();
-
-    if (juce::String (format->name) == "WAV" && bits == 32)
-        if (const auto rewritten = completeFloatWavHeader (audioTemp.getFile()); rewritten.failed())
-            return fail ("writing OUTPUT failed: " + rewritten.getErrorMessage());
-
-    // Everything else goes to temporaries too, so that a late failure leaves
-    // every existing file as it was.
-    std::unique_ptr<juce::TemporaryFile> stateTemp, plotTemp;
-
-    if (options.saveStateFile != juce::File())
-    {
-        juce::MemoryBlock blob;
-        processor.getStateInformation (blob);
-        stateTemp = std::make_unique<juce::TemporaryFile> (options.saveStateFile);
-
-        if (! stateTemp->getFile().replaceWithData (blob.getData(), blob.getSize()))
-            return fail ("cannot write state file " + quotedName (options.saveStateFile));
-    }
-
-    if (trace != nullptr)
-    {
-        const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
-        const auto arrow = juce::String::fromUTF8 ("  \xe2\x86\x92  ");
-
-        PlotCaption caption;
-        caption.title = "Murel" + dot + source->describe() + arrow + options.output.getFileName();
-        caption.details =
-            settingsText (processor) + dot + formatText (sampleRate, numChannels, *format, bits) + dot + "blocks of "
-            + juce::String (options.blockSize) + (options.tail ? dot + "with tail" : juce::String())
-            + (processor.getDesignMode() == DesignMode::Dark ? dot + "seed " + juce::String (seed) : juce::String());
-        caption.frontier = parameterValue (processor, "frontier");
-        caption.design = processor.getDesignMode();
-
-        plotTemp = std::make_unique<juce::TemporaryFile> (options.plotFile);
-
-        if (const auto written = writePng (drawPlot (*trace, caption), plotTemp->getFile()); written.failed())
-            return fail ("cannot write the --plot file " + quotedName (options.plotFile) + ": "
-                         + written.getErrorMessage());
-    }
-
-    if (! audioTemp.overwriteTargetFileWithTemporary())
-        return fail ("cannot move the result into place at " + quotedName (options.output));
-
-    for (auto* temp : {stateTemp.get(), plotTemp.get()})
-        if (temp != nullptr && ! temp->overwriteTargetFileWithTemporary())
-            return fail ("cannot move the result into place at " + quotedName (temp->getTargetFile()));
-
-    auto summary = "wrote " + options.output.getFileName() + ": "
-                   + juce::String (static_cast<double> (totalLength) / sampleRate, 2) + " s, "
-                   + formatText (sampleRate, numChannels, *format, bits) + " (" + settingsText (processor) + ")";
-
-    if (options.saveStateFile != juce::File())
-        summary << "; state " << options.saveStateFile.getFileName();
-
-    if (options.plotFile != juce::File())
-        summary << "; plot " << options.plotFile.getFileName();
-
-    juce::StringArray warnings;
-
-    if (inputLength == 0)
-        warnings.add ("INPUT " + quotedName (options.input) + " holds no samples: OUTPUT " + quotedName (options.output)
-                      + (tailLength > 0 ? " holds only the tail's silence" : " is empty"));
-
-    if (clipped > 0)
-        warnings.add (clippingWarning (options.output, *format, bits, clipped, clippedPeak));
-
-    return {Outcome::success, summary, warnings, seed};
+    return summarise (run, seed);
 }
 } // namespace MurelRender

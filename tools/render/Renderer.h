@@ -31,11 +31,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (BlockRenderer)
 };
 
-/** Reads a state file and checks that it unwraps to a Murel state. */
-juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& blob);
-
 /** Brings a fresh processor to the run's starting point: Light design (never
-    the user's startup settings), then the --state file, then the explicit
+    the user's startup settings), then the --preset or the --state file (read
+    by readStateFile, StateFile.h), then the explicit
     parameter values and design, which win over the state.
 */
 juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& options);
@@ -46,13 +44,15 @@ struct Outcome
     {
         success = 0,
         failure = 1,
-        badUsage = 2
+        badUsage = 2,
+        interrupted = 128 // plus the signal's number, as shells report it
     };
 
     Code code = success;
     juce::String message;       // the error, or a one-line summary on success
     juce::StringArray warnings; // things the user should know about a run that worked
     juce::int64 seed = 0;       // where the dark design's drift started
+    int signal = 0;             // when interrupted: SIGINT or SIGTERM
 };
 
 using ProgressCallback = std::function<void (double fractionDone)>;

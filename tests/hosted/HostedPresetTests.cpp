@@ -1,0 +1,186 @@
+#include "HostedPlugin.h"
+
+// The factory presets as hosts load them: the .vstpreset files through the
+// VST3 SDK's preset reader (the framework's VST3 hosting), the LV2 bundle's
+// presets through lilv (the framework's LV2 hosting lists them as programs).
+// Each must give the values resources/presets.csv gives, read here from the
+// table itself, not from the code that wrote the files.
+namespace
+{
+struct TablePreset
+{
+    juce::String name;
+    float frontier, deviance, dissolve;
+    juce::String design;
+};
+
+std::vector<TablePreset> readTable()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File (MUREL_PRESETS_CSV).loadFileAsString());
+    std::vector<TablePreset> presets;
+
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        juce::StringArray fields;
+        fields.addTokens (lines[i], ",", "");
+
+        if (fields.size() >= 6)
+            presets.push_back ({fields[0],
+                                fields[1].getFloatValue(),
+                                fields[2].getFloatValue(),
+                                fields[3].getFloatValue(),
+                                fields[4]});
+    }
+
+    return presets;
+}
+
+/** The values the plug-in holds (its own state, as the host saves it) and,
+    where the format reports them at once, the host's parameters. An LV2 host
+    hears of parameter changes only through the next run() of the plug-in.
+*/
+void expectTableValues (juce::AudioPluginInstance& instance, const TablePreset& preset, bool hostParameters)
+{
+    SCOPED_TRACE (preset.name.toStdString());
+    const auto state = Hosted::pluginState (instance);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("designMode"), preset.design);
+
+    const std::pair<const char*, float> values[] = {
+        {"frontier", preset.frontier}, {"deviance", preset.deviance}, {"dissolve", preset.dissolve}};
+
+    for (const auto& [id, value] : values)
+    {
+        const auto* stored = state->getChildByAttribute ("id", id);
+        ASSERT_NE (stored, nullptr) << id;
+        EXPECT_NEAR (stored->getDoubleAttribute ("value"), value, 1.0e-4) << id;
+
+        if (hostParameters)
+        {
+            const auto* parameter = Hosted::parameter (instance, id);
+            ASSERT_NE (parameter, nullptr) << id;
+            EXPECT_NEAR (Hosted::realValue (*parameter), value, 1.0e-4f) << id;
+        }
+    }
+}
+
+/** The instance's VST3 preset interface, as a host's preset browser uses it;
+    the interface lives only during the visit.
+*/
+struct Vst3Presets final : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override
+    {
+        visited = true;
+        loaded = toLoad.isEmpty() || client.setPreset (toLoad);
+        exported = client.getPreset();
+    }
+
+    juce::MemoryBlock toLoad, exported;
+    bool visited = false, loaded = false;
+};
+
+/** Loads a preset file's bytes into the instance; true when the host's reader took it. */
+bool loadPreset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
+{
+    Vst3Presets visitor;
+    visitor.toLoad = file;
+    instance.getExtensions (visitor);
+    return visitor.visited && visitor.loaded;
+}
+
+/** What the host's "export preset" writes for the instance. */
+juce::MemoryBlock exportPreset (juce::AudioPluginInstance& instance)
+{
+    Vst3Presets visitor;
+    instance.getExtensions (visitor);
+    return visitor.exported;
+}
+
+juce::MemoryBlock loadFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+} // namespace
+
+TEST (HostedPresets, TableHasAtLeastSixPresets) { EXPECT_GE (readTable().size(), 6u); }
+
+TEST (HostedPresets, EveryVst3PresetFileLoadsWithTheTablesValues)
+{
+    for (const auto& preset : readTable())
+    {
+        auto plugin = Hosted::load ("VST3");
+        ASSERT_NE (plugin, nullptr);
+
+        const auto file = juce::File (MUREL_VST3_PRESETS).getChildFile (preset.name + ".vstpreset");
+        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        ASSERT_TRUE (loadPreset (*plugin, loadFile (file))) << preset.name;
+        expectTableValues (*plugin, preset, true);
+    }
+}
+
+#if JUCE_PLUGINHOST_LV2
+TEST (HostedPresets, EveryLv2PresetIsListedAndLoadsWithTheTablesValues)
+{
+    auto plugin = Hosted::load ("LV2");
+    ASSERT_NE (plugin, nullptr);
+    juce::StringArray listed;
+
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        listed.add (plugin->getProgramName (i));
+
+    for (const auto& preset : readTable())
+    {
+        const auto index = listed.indexOf (preset.name);
+        ASSERT_GE (index, 0) << preset.name << " is not among " << listed.joinIntoString (", ");
+        plugin->setCurrentProgram (index);
+        expectTableValues (*plugin, preset, false);
+    }
+}
+#endif
+
+// A state a VST3 host exports (its preset file, with the framework's own data
+// after the plug-in's), and one murel-render saves, load both ways round.
+TEST (HostedPresets, HostExportedVstPresetRendersAndRenderSavedOneLoads)
+{
+    const auto render = juce::File (juce::String (MUREL_RENDER_PATH));
+
+    if (juce::String (MUREL_RENDER_PATH).isEmpty() || ! render.existsAsFile())
+        GTEST_SKIP() << "murel-render has not been built";
+
+    auto plugin = Hosted::load ("VST3");
+    ASSERT_NE (plugin, nullptr);
+    Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), -33.3f);
+    Hosted::setReal (*Hosted::parameter (*plugin, "deviance"), 7.7f);
+    Hosted::setReal (*Hosted::parameter (*plugin, "dissolve"), 2.2f);
+    ASSERT_TRUE (Hosted::setDark (*plugin, true));
+
+    const auto exported = exportPreset (*plugin);
+    ASSERT_GT (exported.getSize(), 0u);
+
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto exportedFile = folder.getFile().getChildFile ("exported.vstpreset");
+    ASSERT_TRUE (exportedFile.replaceWithData (exported.getData(), exported.getSize()));
+    const auto saved = folder.getFile().getChildFile ("saved.vstpreset");
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray{render.getFullPathName(),
+                                                  "--state",
+                                                  exportedFile.getFullPathName(),
+                                                  "--save-state",
+                                                  saved.getFullPathName(),
+                                                  folder.getFile().getChildFile ("out.wav").getFullPathName()}));
+    const auto output = process.readAllProcessOutput();
+    EXPECT_EQ (process.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("frontier -33.3 dB, deviance 7.7, dissolve 2.2 s, dark design")) << output;
+
+    auto fresh = Hosted::load ("VST3");
+    ASSERT_NE (fresh, nullptr);
+    ASSERT_TRUE (loadPreset (*fresh, loadFile (saved)));
+    expectTableValues (*fresh, {"saved", -33.3f, 7.7f, 2.2f, "Dark"}, true);
+    folder.getFile().deleteRecursively();
+}

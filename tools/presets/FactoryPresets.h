@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/DesignMode.h"
+
+#include <juce_core/juce_core.h>
+
+class MurelAudioProcessor;
+
+/** The factory presets, generated from resources/presets.csv: the one table
+    the LV2 bundle's presets, the .vstpreset files and murel-render's --preset
+    all come from.
+*/
+namespace FactoryPresets
+{
+struct Preset
+{
+    const char* name;
+    const char* description;
+    float frontier, deviance, dissolve;
+    DesignMode design;
+};
+
+/** The whole table, in its order. */
+struct Table
+{
+    const Preset* first;
+    size_t count;
+
+    const Preset* begin() const { return first; }
+    const Preset* end() const { return first + count; }
+    size_t size() const { return count; }
+};
+
+Table all();
+
+/** "Plucked Gate" -> "plucked-gate": for URIs and command lines. */
+juce::String slug (const Preset& preset);
+
+/** By name (ignoring case) or by slug; nullptr when there is none. */
+const Preset* find (const juce::String& nameOrSlug);
+
+/** Sets the three parameters and the design; nothing else changes. */
+void apply (MurelAudioProcessor& processor, const Preset& preset);
+
+/** The state blob the plug-in saves once the preset is applied to a fresh
+    instance at the default window width, whatever the builder's settings file
+    says.
+*/
+juce::MemoryBlock state (const Preset& preset);
+} // namespace FactoryPresets
