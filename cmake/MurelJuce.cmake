@@ -57,6 +57,19 @@ else()
     message (STATUS "Murel: no libFLAC/libvorbis found: FLAC and Ogg Vorbis are off")
 endif()
 
+# The Standalone offers JACK on Linux besides ALSA. The framework loads libjack
+# itself with dlopen() when it scans for devices, so the build needs only the
+# header and the binaries run where JACK is absent (the package recommends it).
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_path (MUREL_JACK_INCLUDE_DIR jack/jack.h)
+    if (NOT MUREL_JACK_INCLUDE_DIR)
+        message (FATAL_ERROR "Murel: no jack/jack.h: install libjack-jackd2-dev (scripts/install-deps.sh)")
+    endif()
+    set (MUREL_HAS_JACK 1)
+else()
+    set (MUREL_HAS_JACK 0)
+endif()
+
 function (murel_use_juce_config target visibility)
     target_compile_definitions (${target}
         ${visibility}
@@ -78,7 +91,12 @@ function (murel_use_juce_config target visibility)
             JUCE_INCLUDE_OGGVORBIS_CODE=0
             JUCE_USE_MP3AUDIOFORMAT=0
             JUCE_USE_LAME_AUDIO_FORMAT=0
-            JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
+            JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+            JUCE_JACK=${MUREL_HAS_JACK})
+
+    if (MUREL_HAS_JACK)
+        target_include_directories (${target} ${visibility} "${MUREL_JACK_INCLUDE_DIR}")
+    endif()
 
     if (NOT APPLE)
         target_link_libraries (${target} ${visibility} MurelSystemCodecs)

@@ -133,6 +133,13 @@ set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set (CPACK_DEBIAN_PACKAGE_DEPENDS
      "libx11-6 (>= 2:1.6.0), libxext6 (>= 2:1.3.0), libxrandr2 (>= 2:1.5), libxinerama1 (>= 2:1.1.4), libxcursor1 (>> 1.1.2), libxss1")
 
+# The Standalone offers JACK where libjack loads: the framework dlopen()s it
+# when it looks for devices, and plays through ALSA without it. So the package
+# recommends the library (jackd2's, or JACK 1's) rather than depending on it.
+if (MUREL_HAS_JACK)
+    set (CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0")
+endif()
+
 # The codec libraries are named by the packages that own the very files the
 # build links, besides what dpkg-shlibdeps finds: on one CI machine it left
 # libflac12 out, and a package without it does not start where FLAC is absent.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loads the built plug-in into real hosts that this project did not write:
 # lilv's lv2ls/lv2info, jalv on a dummy JACK server, and Ardour (headless,
-# scripted in Lua) for both LV2 and VST3. Exits non-zero on the first failure.
+# scripted in Lua) for both LV2 and VST3; and runs the built Standalone on
+# that JACK server. Exits non-zero on the first failure.
 # The Lua and Python it runs live in scripts/host-checks/.
 #
 # Usage: scripts/host-checks.sh [BUILD_DIR]   (default: build)
@@ -158,6 +159,12 @@ fi
 for preset_name in "${preset_names[@]}"; do
     grep -qF "($preset_name)" "$work/jalv.out" || fail "jalv's presets command does not list $preset_name: $(cat "$work/jalv.out")"
 done
+
+#-------------------------------------------------------------------------------
+step "Standalone: on the dummy JACK server, its ports appear and a tone comes back gated"
+standalone=${MUREL_STANDALONE:-}
+[ -x "$standalone" ] || fail "no Standalone at ${standalone:-?} (build first)"
+scripts/with-display.sh "$helpers/standalone-jack.sh" "$standalone" "$work"
 
 stop_background
 unset JACK_DEFAULT_SERVER

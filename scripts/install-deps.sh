@@ -10,7 +10,7 @@ packages=(
     file
     juce-modules-source
     libgtest-dev libbenchmark-dev
-    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libexpat1-dev

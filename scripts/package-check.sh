@@ -54,24 +54,45 @@ done
 # The framework dlopen()s some libraries by name (the X11 family, for a window),
 # which dpkg-shlibdeps cannot see: every library name the installed binaries
 # hold must come from a package that Depends names, or the GUI may not start
-# on a minimal desktop.
-depends=$(dpkg-query -W -f='${Depends}' murel | tr ',' '\n' | sed 's/^ *//; s/[ :].*//')
-binaries=(/usr/bin/murel /usr/bin/murel-render /usr/lib/vst3/Murel.vst3/Contents/*/Murel.so /usr/lib/lv2/Murel.lv2/*.so)
-undeclared=""
-for lib in $(strings -n 6 "${binaries[@]}" | grep -oE '^lib[A-Za-z0-9_+.-]*\.so(\.[0-9]+)*$' | sort -u); do
-    owners=""
-    for path in $(ldconfig -p | awk -v l="$lib" '$1 == l { print $NF }'); do
+# on a minimal desktop. libjack is the exception: the Standalone offers JACK
+# only where it loads (by its versioned name, or the bare one a -dev package
+# gives), so it must come from a package Recommends names, never Depends, and
+# the package installs where JACK is absent.
+fields()
+{
+    dpkg-query -W -f="\${$1}" murel | tr ',|' '\n\n' | sed 's/^ *//; s/[ :(].*//'
+}
+depends=$(fields Depends)
+recommends=$(fields Recommends)
+optional_libs=(libjack.so.0 libjack.so)
+
+# The packages that hold a library name, as the dynamic linker finds it.
+owners_of()
+{
+    local path
+    for path in $(ldconfig -p | awk -v l="$1" '$1 == l { print $NF }'); do
         # With merged /usr, dpkg may know the file under the other of /lib and /usr/lib.
-        owners="$owners $( (dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) | cut -d: -f1)"
+        (dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) | cut -d: -f1 \
+            || true
     done
+}
+
+binaries=(/usr/bin/murel /usr/bin/murel-render /usr/lib/vst3/Murel.vst3/Contents/*/Murel.so /usr/lib/lv2/Murel.lv2/*.so)
+names=$(strings -n 6 "${binaries[@]}" | grep -oE '^lib[A-Za-z0-9_+.-]*\.so(\.[0-9]+)*$' | sort -u)
+undeclared=""
+for lib in $names; do
+    if printf '%s\n' "${optional_libs[@]}" | grep -qxF "$lib"; then
+        continue
+    fi
+    owners=$(owners_of "$lib" | tr '\n' ' ')
     declared=no
     for owner in $owners; do
         if printf '%s\n' "$depends" | grep -qxF "$owner"; then
             declared=yes
         fi
     done
-    [ -n "${owners// /}" ] || owners=" no package has it"
-    [ "$declared" = yes ] || undeclared="$undeclared $lib (${owners# })"
+    [ -n "${owners// /}" ] || owners="no package has it"
+    [ "$declared" = yes ] || undeclared="$undeclared $lib (${owners% })"
 done
 if [ -n "$undeclared" ]; then
     # What dpkg-shlibdeps makes of the installed binaries, to show why it left them out.
@@ -80,6 +101,21 @@ if [ -n "$undeclared" ]; then
     fail "Depends misses the packages of libraries the binaries load:$undeclared"
 fi
 echo "package-check: Depends covers every library the binaries name"
+
+printf '%s\n' "$names" | grep -qxF libjack.so.0 || fail "/usr/bin/murel names no libjack.so.0: built without JACK"
+jack_recommended=no
+for lib in "${optional_libs[@]}"; do
+    for owner in $(owners_of "$lib"); do
+        if printf '%s\n' "$depends" | grep -qxF "$owner"; then
+            fail "Depends names $owner for $lib: the package would not install without JACK"
+        fi
+        if printf '%s\n' "$recommends" | grep -qxF "$owner"; then
+            jack_recommended=yes
+        fi
+    done
+done
+[ "$jack_recommended" = yes ] || fail "Recommends names no package of libjack.so.0 (Recommends: ${recommends//$'\n'/ })"
+echo "package-check: Recommends names the JACK library, Depends does not"
 
 # LV2 hosts find it under its URI in the system folder.
 if ! LV2_PATH=/usr/lib/lv2 lv2ls | grep -qxF "$MUREL_LV2_URI"; then

@@ -73,148 +73,228 @@ TEST (StandaloneSettingsPlace, IsTheFileEarlierVersionsWrote)
     EXPECT_EQ (file.getFileName(), "Murel.settings");
 #if JUCE_LINUX || JUCE_BSD
     EXPECT_EQ (file, juce::File ("~/.config/Murel.settings"));
+#elif JUCE_WINDOWS
+    // Where the Windows install note says it is: %APPDATA%\Murel\Murel.settings.
+    EXPECT_EQ (file,
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                   .getChildFile ("Murel")
+                   .getChildFile ("Murel.settings"));
 #endif
 }
 
+namespace
+{
+using DevicePair = Settings::DevicePair;
+
+juce::String describe (const std::vector<Settings::MuteChoice>& choices)
+{
+    juce::StringArray lines;
+
+    for (const auto& choice : choices)
+        lines.add (choice.devices.type + " '" + choice.devices.input + "' to '" + choice.devices.output
+                   + "': " + (choice.muted ? "muted" : "unmuted"));
+
+    return lines.joinIntoString ("; ");
+}
+
+/** The mute choices as this app writes them: <MUTECHOICES><DEVICES .../>... */
+juce::String choicesElement (const std::vector<Settings::MuteChoice>& choices)
+{
+    juce::XmlElement list ("MUTECHOICES");
+
+    for (const auto& choice : choices)
+    {
+        auto* devices = list.createNewChildElement ("DEVICES");
+        devices->setAttribute ("type", choice.devices.type);
+        devices->setAttribute ("input", choice.devices.input);
+        devices->setAttribute ("output", choice.devices.output);
+        devices->setAttribute ("muted", choice.muted ? "1" : "0");
+    }
+
+    return list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+juce::String choicesAsChild (const juce::String& element)
+{
+    return "<VALUE name=\"inputMuteChoices\">" + element + "</VALUE>";
+}
+
+/** One settings file and what reading it gives; a case names only what it
+    expects besides nothing at all.
+*/
+struct FileCase
+{
+    FileCase (const char* caseName, std::optional<juce::String> fileText) : name (caseName), file (std::move (fileText))
+    {
+    }
+
+    FileCase& withSetup()
+    {
+        setup = true;
+        return *this;
+    }
+
+    FileCase& withChoice (const DevicePair& devices, bool muted)
+    {
+        choices.push_back ({devices, muted});
+        return *this;
+    }
+
+    FileCase& withState (const juce::String& bytes)
+    {
+        state = bytes;
+        return *this;
+    }
+
+    FileCase& damaged()
+    {
+        isDamaged = true;
+        return *this;
+    }
+
+    const char* name;
+    std::optional<juce::String> file; // nullopt: no file
+    bool setup = false;
+    std::vector<Settings::MuteChoice> choices;
+    juce::String state;
+    bool isDamaged = false;
+};
+} // namespace
+
 TEST_F (StandaloneSettingsFile, ReadsEachKeyAndRefusesWhatIsDamaged)
 {
-    const auto setupAsChild =
-        "<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\"/></VALUE>";
-    const auto setupAsText =
-        valueXml ("audioSetup", "<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\"/>");
+    const juce::String setupElement =
+        "<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\" audioInputDeviceName=\"Microphone\"/>";
+    const auto setupAsChild = "<VALUE name=\"audioSetup\">" + setupElement + "</VALUE>";
+    const auto setupAsText = valueXml ("audioSetup", setupElement);
+    const DevicePair setupPair{"Fake", "Microphone", "Speakers"};
 
-    struct Row
-    {
-        const char* name;
-        std::optional<juce::String> file; // nullopt: no file
-        bool expectSetup;
-        std::optional<bool> expectChoice;
-        juce::String expectState;
-        bool expectDamaged;
-    };
+    const DevicePair laptop{"Windows Audio", "Microphone (Realtek Audio)", "Speakers (Realtek Audio)"};
+    const DevicePair headset{"ALSA", "USB Headset", "USB Headset"};
+    const auto twoChoices = choicesElement ({{laptop, false}, {headset, true}});
 
-    const Row rows[] = {
-        {"absent", std::nullopt, false, std::nullopt, {}, false},
-        {"empty properties", propertiesXml (""), false, std::nullopt, {}, false},
-        {"setup as the framework writes it", propertiesXml (setupAsChild), true, std::nullopt, {}, false},
-        {"setup as text", propertiesXml (setupAsText), true, std::nullopt, {}, false},
-        {"state",
-         propertiesXml (valueXml ("filterState", stateText ("murel state"))),
-         false,
-         std::nullopt,
-         "murel state",
-         false},
-        {"unmuted by the user of an earlier version",
-         propertiesXml (valueXml ("shouldMuteInput", "0")),
-         false,
-         false,
-         {},
-         false},
-        {"muted by an earlier version's default",
-         propertiesXml (valueXml ("shouldMuteInput", "1")),
-         false,
-         std::nullopt,
-         {},
-         false},
-        {"muted by the user",
-         propertiesXml (valueXml ("shouldMuteInput", "1") + valueXml ("muteInputChosen", "1")),
-         false,
-         true,
-         {},
-         false},
-        {"unmuted by the user",
-         propertiesXml (valueXml ("shouldMuteInput", "0") + valueXml ("muteInputChosen", "1")),
-         false,
-         false,
-         {},
-         false},
-        {"unreadable mute",
-         propertiesXml (valueXml ("shouldMuteInput", "maybe") + valueXml ("muteInputChosen", "1")),
-         false,
-         std::nullopt,
-         {},
-         false},
-        {"everything",
-         propertiesXml (setupAsChild + valueXml ("shouldMuteInput", "0") + valueXml ("filterState", stateText ("all"))),
-         true,
-         false,
-         "all",
-         false},
-        {"truncated", propertiesXml (setupAsChild).dropLastCharacters (20), false, std::nullopt, {}, true},
-        {"another root",
-         header + "<SETTINGS>" + valueXml ("shouldMuteInput", "0") + "</SETTINGS>",
-         false,
-         std::nullopt,
-         {},
-         true},
-        {"binary properties", juce::String ("PROP\x01\x02\x03\x04"), false, std::nullopt, {}, true},
+    std::vector<Settings::MuteChoice> tooMany;
+
+    for (int i = 0; i <= Settings::maxMuteChoices; ++i)
+        tooMany.push_back ({{"ALSA", "In " + juce::String (i), "Out"}, false});
+
+    const FileCase cases[] = {
+        FileCase ("absent", std::nullopt),
+        FileCase ("empty properties", propertiesXml ("")),
+        FileCase ("setup as the framework writes it", propertiesXml (setupAsChild)).withSetup(),
+        FileCase ("setup as text", propertiesXml (setupAsText)).withSetup(),
+        FileCase ("state", propertiesXml (valueXml ("filterState", stateText ("murel state"))))
+            .withState ("murel state"),
+        FileCase ("choices as this version writes them", propertiesXml (choicesAsChild (twoChoices)))
+            .withChoice (laptop, false)
+            .withChoice (headset, true),
+        FileCase ("choices as text", propertiesXml (valueXml ("inputMuteChoices", twoChoices)))
+            .withChoice (laptop, false)
+            .withChoice (headset, true),
+        FileCase ("a pair chosen twice: the later choice",
+                  propertiesXml (choicesAsChild (choicesElement ({{laptop, false}, {laptop, true}}))))
+            .withChoice (laptop, true),
+        FileCase (
+            "everything",
+            propertiesXml (setupAsChild + choicesAsChild (twoChoices) + valueXml ("filterState", stateText ("all"))))
+            .withSetup()
+            .withChoice (laptop, false)
+            .withChoice (headset, true)
+            .withState ("all"),
+        // An earlier version's one choice holds for the pair it was last used with.
+        FileCase ("unmuted by the user of an earlier version",
+                  propertiesXml (setupAsChild + valueXml ("shouldMuteInput", "0")))
+            .withSetup()
+            .withChoice (setupPair, false),
+        FileCase ("unmuted by the user of an earlier version, with no setup",
+                  propertiesXml (valueXml ("shouldMuteInput", "0"))),
+        FileCase ("muted by an earlier version's default",
+                  propertiesXml (setupAsChild + valueXml ("shouldMuteInput", "1")))
+            .withSetup(),
+        FileCase ("muted by the user of an earlier version",
+                  propertiesXml (setupAsChild + valueXml ("shouldMuteInput", "1") + valueXml ("muteInputChosen", "1")))
+            .withSetup()
+            .withChoice (setupPair, true),
+        FileCase (
+            "unreadable earlier mute",
+            propertiesXml (setupAsChild + valueXml ("shouldMuteInput", "maybe") + valueXml ("muteInputChosen", "1")))
+            .withSetup(),
+        FileCase ("a choice for the pair wins over an earlier version's",
+                  propertiesXml (setupAsChild + valueXml ("shouldMuteInput", "0")
+                                 + choicesAsChild (choicesElement ({{setupPair, true}}))))
+            .withSetup()
+            .withChoice (setupPair, true),
+        FileCase ("truncated", propertiesXml (setupAsChild).dropLastCharacters (20)).damaged(),
+        FileCase ("another root", header + "<SETTINGS>" + valueXml ("shouldMuteInput", "0") + "</SETTINGS>").damaged(),
+        FileCase ("binary properties", juce::String ("PROP\x01\x02\x03\x04")).damaged(),
         // A damaged part goes to its default; the rest of the file still counts.
-        {"setup text not XML",
-         propertiesXml (valueXml ("audioSetup", "<DEVICESETUP deviceType=") + valueXml ("shouldMuteInput", "0")),
-         false,
-         false,
-         {},
-         true},
-        {"setup of another kind",
-         propertiesXml (valueXml ("audioSetup", "<MIDISETUP/>")),
-         false,
-         std::nullopt,
-         {},
-         true},
-        {"setup text with an entity",
-         propertiesXml (valueXml ("audioSetup", "<!DOCTYPE d [<!ENTITY e \"x\">]><DEVICESETUP deviceType=\"&e;\"/>")),
-         false,
-         std::nullopt,
-         {},
-         true},
-        {"setup nested too deep",
-         propertiesXml (valueXml ("audioSetup",
-                                  "<DEVICESETUP>" + juce::String::repeatedString ("<a>", 40)
-                                      + juce::String::repeatedString ("</a>", 40) + "</DEVICESETUP>")),
-         false,
-         std::nullopt,
-         {},
-         true},
-        {"setup rate NaN",
-         propertiesXml (valueXml ("audioSetup", "<DEVICESETUP audioDeviceRate=\"nan\"/>")),
-         false,
-         std::nullopt,
-         {},
-         true},
-        {"setup buffer past an int",
-         propertiesXml (valueXml ("audioSetup", "<DEVICESETUP audioDeviceBufferSize=\"99999999999\"/>")),
-         false,
-         std::nullopt,
-         {},
-         true},
-        {"state without a count",
-         propertiesXml (valueXml ("filterState", "VMjLgTM") + valueXml ("shouldMuteInput", "0")),
-         false,
-         false,
-         {},
-         true},
-        {"state count past an int",
-         propertiesXml (valueXml ("filterState", "99999999999.VMjLgTM")),
-         false,
-         std::nullopt,
-         {},
-         true},
-        {"state count negative", propertiesXml (valueXml ("filterState", "-1.VMjLgTM")), false, std::nullopt, {}, true},
-        {"state count beyond its characters",
-         propertiesXml (valueXml ("filterState", "2000000000.VMjLgTM")),
-         false,
-         std::nullopt,
-         {},
-         true},
-        {"state with foreign characters",
-         propertiesXml (valueXml ("filterState", "3.a=b!")),
-         false,
-         std::nullopt,
-         {},
-         true},
+        FileCase ("setup text not XML",
+                  propertiesXml (valueXml ("audioSetup", "<DEVICESETUP deviceType=") + choicesAsChild (twoChoices)))
+            .withChoice (laptop, false)
+            .withChoice (headset, true)
+            .damaged(),
+        FileCase (
+            "setup not XML: an earlier version's choice has no pair",
+            propertiesXml (valueXml ("audioSetup", "<DEVICESETUP deviceType=") + valueXml ("shouldMuteInput", "0")))
+            .damaged(),
+        FileCase ("setup of another kind", propertiesXml (valueXml ("audioSetup", "<MIDISETUP/>"))).damaged(),
+        FileCase ("setup text with an entity",
+                  propertiesXml (
+                      valueXml ("audioSetup", "<!DOCTYPE d [<!ENTITY e \"x\">]><DEVICESETUP deviceType=\"&e;\"/>")))
+            .damaged(),
+        FileCase ("setup nested too deep",
+                  propertiesXml (valueXml ("audioSetup",
+                                           "<DEVICESETUP>" + juce::String::repeatedString ("<a>", 40)
+                                               + juce::String::repeatedString ("</a>", 40) + "</DEVICESETUP>")))
+            .damaged(),
+        FileCase ("setup rate NaN", propertiesXml (valueXml ("audioSetup", "<DEVICESETUP audioDeviceRate=\"nan\"/>")))
+            .damaged(),
+        FileCase ("setup buffer past an int",
+                  propertiesXml (valueXml ("audioSetup", "<DEVICESETUP audioDeviceBufferSize=\"99999999999\"/>")))
+            .damaged(),
+        // Damaged choices are all refused: every pair starts muted again.
+        FileCase ("choices text not XML",
+                  propertiesXml (valueXml ("inputMuteChoices", "<MUTECHOICES><DEVICES muted=\"0\"")
+                                 + valueXml ("filterState", stateText ("kept"))))
+            .withState ("kept")
+            .damaged(),
+        FileCase ("choices of another kind", propertiesXml (choicesAsChild ("<DEVICESETUP/>"))).damaged(),
+        FileCase ("a choice without its verdict",
+                  propertiesXml (choicesAsChild ("<MUTECHOICES><DEVICES type=\"ALSA\" input=\"a\" output=\"b\"/>"
+                                                 "</MUTECHOICES>")))
+            .damaged(),
+        FileCase ("a choice of maybe",
+                  propertiesXml (choicesAsChild ("<MUTECHOICES><DEVICES type=\"ALSA\" input=\"a\" output=\"b\" "
+                                                 "muted=\"maybe\"/></MUTECHOICES>")))
+            .damaged(),
+        FileCase ("a stranger among the choices",
+                  propertiesXml (choicesAsChild ("<MUTECHOICES><DEVICES input=\"a\" output=\"b\" muted=\"0\"/>"
+                                                 "<SPEAKERS/></MUTECHOICES>")))
+            .damaged(),
+        FileCase ("choices as text among the choices",
+                  propertiesXml (choicesAsChild ("<MUTECHOICES>x<DEVICES input=\"a\" output=\"b\" muted=\"0\"/>"
+                                                 "</MUTECHOICES>")))
+            .damaged(),
+        FileCase ("more choices than this app keeps", propertiesXml (choicesAsChild (choicesElement (tooMany))))
+            .damaged(),
+        FileCase ("choices with an entity",
+                  propertiesXml (valueXml ("inputMuteChoices",
+                                           "<!DOCTYPE d [<!ENTITY e \"0\">]><MUTECHOICES><DEVICES input=\"a\" "
+                                           "output=\"b\" muted=\"&e;\"/></MUTECHOICES>")))
+            .damaged(),
+        FileCase ("state without a count",
+                  propertiesXml (valueXml ("filterState", "VMjLgTM") + choicesAsChild (twoChoices)))
+            .withChoice (laptop, false)
+            .withChoice (headset, true)
+            .damaged(),
+        FileCase ("state count past an int", propertiesXml (valueXml ("filterState", "99999999999.VMjLgTM"))).damaged(),
+        FileCase ("state count negative", propertiesXml (valueXml ("filterState", "-1.VMjLgTM"))).damaged(),
+        FileCase ("state count beyond its characters", propertiesXml (valueXml ("filterState", "2000000000.VMjLgTM")))
+            .damaged(),
+        FileCase ("state with foreign characters", propertiesXml (valueXml ("filterState", "3.a=b!"))).damaged(),
     };
 
-    for (const auto& row : rows)
+    for (const auto& row : cases)
     {
         SCOPED_TRACE (row.name);
         file.deleteFile();
@@ -230,7 +310,7 @@ TEST_F (StandaloneSettingsFile, ReadsEachKeyAndRefusesWhatIsDamaged)
 
         const auto contents = Settings::read (file);
 
-        EXPECT_EQ (contents.audioSetup != nullptr, row.expectSetup);
+        EXPECT_EQ (contents.audioSetup != nullptr, row.setup);
 
         if (contents.audioSetup != nullptr)
         {
@@ -238,12 +318,12 @@ TEST_F (StandaloneSettingsFile, ReadsEachKeyAndRefusesWhatIsDamaged)
             EXPECT_EQ (contents.audioSetup->getStringAttribute ("audioOutputDeviceName"), "Speakers");
         }
 
-        EXPECT_EQ (contents.muteInputChoice, row.expectChoice);
-        EXPECT_EQ (contents.pluginState.toString(), row.expectState);
-        EXPECT_EQ (contents.damaged, row.expectDamaged);
+        EXPECT_EQ (describe (contents.muteChoices.all()), describe (row.choices));
+        EXPECT_EQ (contents.pluginState.toString(), row.state);
+        EXPECT_EQ (contents.damaged, row.isDamaged);
         EXPECT_TRUE (contents.safeToWrite);
 
-        if (row.expectDamaged)
+        if (row.isDamaged)
         {
             EXPECT_FALSE (file.exists()) << "a damaged file makes way for the next save";
             EXPECT_EQ (bytesOf (keptAside()), original) << "and is kept as it was";
@@ -258,8 +338,13 @@ TEST_F (StandaloneSettingsFile, ReadsEachKeyAndRefusesWhatIsDamaged)
 
 TEST_F (StandaloneSettingsFile, RefusesEveryHostileDocumentAndKeepsIt)
 {
-    for (const auto& document :
-         HostileXml::documents ("<PROPERTIES>", "</PROPERTIES>", "<VALUE name=\"shouldMuteInput\" val=\"0\"/>"))
+    // Each would unmute a pair if it were read.
+    const auto unmuting =
+        "<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\" "
+        "audioInputDeviceName=\"Microphone\"/></VALUE><VALUE name=\"shouldMuteInput\" val=\"0\"/>"
+        + choicesAsChild (choicesElement ({{{"Fake", "Microphone", "Speakers"}, false}}));
+
+    for (const auto& document : HostileXml::documents ("<PROPERTIES>", "</PROPERTIES>", unmuting.toStdString()))
     {
         SCOPED_TRACE (document.name);
         file.deleteFile();
@@ -268,7 +353,7 @@ TEST_F (StandaloneSettingsFile, RefusesEveryHostileDocumentAndKeepsIt)
         const auto contents = Settings::read (file);
 
         EXPECT_TRUE (contents.damaged);
-        EXPECT_FALSE (contents.muteInputChoice.has_value());
+        EXPECT_TRUE (contents.muteChoices.isEmpty());
         EXPECT_EQ (contents.audioSetup, nullptr);
         EXPECT_FALSE (file.exists());
         EXPECT_EQ (bytesOf (keptAside()), document.bytes);
@@ -280,43 +365,53 @@ TEST_F (StandaloneSettingsFile, WhatIsWrittenReadsBackHereAndInTheFrameworksOwnR
     Settings::Contents written;
     written.audioSetup = juce::parseXML (
         "<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Out &amp; about\" audioDeviceRate=\"48000.0\"/>");
-    written.muteInputChoice = true;
+    written.muteChoices.set ({"Fake", "In \"quotes\" <&>", "Out & about"}, false);
+    written.muteChoices.set ({"Fake", juce::String (juce::CharPointer_UTF8 ("Mikrofon (\xc3\xa4)")), "Out & about"},
+                             true);
+    written.muteChoices.set ({"ALSA", "", "Out"}, true);
     written.pluginState.append ("\0state\xff", 7);
 
     // An older file is replaced whole.
-    writeBytes (propertiesXml (valueXml ("lastStateFile", "/somewhere")).toStdString());
+    writeBytes (
+        propertiesXml (valueXml ("lastStateFile", "/somewhere") + valueXml ("shouldMuteInput", "0")).toStdString());
     ASSERT_TRUE (Settings::write (file, written));
 
     const auto read = Settings::read (file);
     ASSERT_NE (read.audioSetup, nullptr);
     EXPECT_TRUE (read.audioSetup->isEquivalentTo (written.audioSetup.get(), false));
-    EXPECT_EQ (read.muteInputChoice, std::optional<bool> (true));
+    EXPECT_EQ (describe (read.muteChoices.all()), describe (written.muteChoices.all()));
+    EXPECT_EQ (read.muteChoices.all().size(), 3u);
     EXPECT_EQ (read.pluginState, written.pluginState);
     EXPECT_FALSE (read.damaged);
 
-    // The format earlier versions read with the framework's properties file.
+    // The format earlier versions read with the framework's properties file;
+    // they find no choice of theirs, so their own default holds.
     juce::PropertiesFile framework (file, Settings::options());
     EXPECT_FALSE (framework.containsKey ("lastStateFile"));
+    EXPECT_FALSE (framework.containsKey ("shouldMuteInput"));
     const auto setup = framework.getXmlValue ("audioSetup");
     ASSERT_NE (setup, nullptr);
     EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), "Out & about");
-    EXPECT_TRUE (framework.getBoolValue ("shouldMuteInput", false));
+    const auto choices = framework.getXmlValue ("inputMuteChoices");
+    ASSERT_NE (choices, nullptr);
+    EXPECT_EQ (choices->getNumChildElements(), 3);
     juce::MemoryBlock state;
     ASSERT_TRUE (state.fromBase64Encoding (framework.getValue ("filterState")));
     EXPECT_EQ (state, written.pluginState);
 
     // Without a choice nothing is stored for the mute, so the default decides next time.
-    written.muteInputChoice.reset();
+    written.muteChoices = {};
     ASSERT_TRUE (Settings::write (file, written));
-    EXPECT_FALSE (Settings::read (file).muteInputChoice.has_value());
-    EXPECT_FALSE (juce::PropertiesFile (file, Settings::options()).containsKey ("shouldMuteInput"));
+    EXPECT_TRUE (Settings::read (file).muteChoices.isEmpty());
+    EXPECT_FALSE (juce::PropertiesFile (file, Settings::options()).containsKey ("inputMuteChoices"));
 }
 
 TEST_F (StandaloneSettingsFile, ReadsAFileTheFrameworksPropertiesFileWrote)
 {
     {
         juce::PropertiesFile earlier (file, Settings::options());
-        const auto setup = juce::parseXML ("<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\"/>");
+        const auto setup = juce::parseXML (
+            "<DEVICESETUP deviceType=\"Fake\" audioOutputDeviceName=\"Speakers\" audioInputDeviceName=\"Mic\"/>");
         earlier.setValue ("audioSetup", setup.get());
         earlier.setValue ("shouldMuteInput", false);
         earlier.setValue ("filterState", stateText ("earlier"));
@@ -326,36 +421,74 @@ TEST_F (StandaloneSettingsFile, ReadsAFileTheFrameworksPropertiesFileWrote)
     const auto contents = Settings::read (file);
     ASSERT_NE (contents.audioSetup, nullptr);
     EXPECT_EQ (contents.audioSetup->getStringAttribute ("audioOutputDeviceName"), "Speakers");
-    EXPECT_EQ (contents.muteInputChoice, std::optional<bool> (false));
+    EXPECT_EQ (contents.muteChoices.find ({"Fake", "Mic", "Speakers"}), std::optional<bool> (false));
+    EXPECT_EQ (contents.muteChoices.all().size(), 1u);
     EXPECT_EQ (contents.pluginState.toString(), "earlier");
     EXPECT_FALSE (contents.damaged);
 }
 
-//==============================================================================
-TEST (StandaloneMuteRule, MutesOnlyOneDeviceUnlessTheUserChose)
+TEST (StandaloneMuteChoices, KeepOneChoiceAPairAndForgetTheOldestPastTheLimit)
 {
-    struct Row
+    Settings::MuteChoices choices;
+    const DevicePair first{"ALSA", "In 0", "Out"};
+
+    for (int i = 0; i < Settings::maxMuteChoices; ++i)
+        choices.set ({"ALSA", "In " + juce::String (i), "Out"}, false);
+
+    // Chosen again, the first pair becomes the newest and keeps its place.
+    choices.set (first, true);
+    choices.set ({"JACK", "system", "system"}, false);
+
+    EXPECT_EQ (choices.all().size(), static_cast<size_t> (Settings::maxMuteChoices));
+    EXPECT_EQ (choices.find (first), std::optional<bool> (true));
+    EXPECT_FALSE (choices.find ({"ALSA", "In 1", "Out"}).has_value()) << "the oldest went";
+    EXPECT_EQ (choices.find ({"ALSA", "In 2", "Out"}), std::optional<bool> (false));
+    EXPECT_FALSE (choices.find ({"ALSA", "in 0", "Out"}).has_value()) << "names are the system's, case and all";
+    EXPECT_FALSE (choices.find ({"JACK", "In 0", "Out"}).has_value()) << "another type is another pair";
+}
+
+//==============================================================================
+TEST (StandaloneMuteRule, MutesEveryOpenInputAndOutputUnlessTheUserChoseForThePair)
+{
+    struct Rule
     {
+        Rule (const char* caseName, const DevicePair& open) : name (caseName), devices (open) {}
+
+        Rule& chosen (bool muted)
+        {
+            choice = muted;
+            return *this;
+        }
+
+        Rule& muted()
+        {
+            expectMuted = true;
+            return *this;
+        }
+
+        const char* name;
+        DevicePair devices;
         std::optional<bool> choice;
-        const char* input;
-        const char* output;
-        bool muted;
+        bool expectMuted = false;
     };
 
-    const Row rows[] = {
-        {std::nullopt, "Built-in Audio", "Built-in Audio", true},
-        {std::nullopt, "USB Microphone", "Built-in Audio", false},
-        {std::nullopt, "", "Built-in Audio", false},
-        {std::nullopt, "", "", false},
-        {std::nullopt, "built-in audio", "Built-in Audio", false},
-        {false, "Built-in Audio", "Built-in Audio", false},
-        {true, "USB Microphone", "Built-in Audio", true},
+    const Rule rules[] = {
+        Rule ("one device both ways", {"ALSA", "Built-in Audio", "Built-in Audio"}).muted(),
+        Rule ("a laptop's two devices under Windows",
+              {"Windows Audio", "Microphone (Realtek Audio)", "Speakers (Realtek Audio)"})
+            .muted(),
+        Rule ("a USB microphone and the built-in speakers", {"CoreAudio", "USB Microphone", "MacBook Speakers"})
+            .muted(),
+        Rule ("JACK's system ports", {"JACK", "system", "system"}).muted(),
+        Rule ("no input", {"ALSA", "", "Built-in Audio"}),
+        Rule ("no output", {"ALSA", "USB Microphone", ""}),
+        Rule ("no device", {}),
+        Rule ("unmuted by the user", {"Windows Audio", "Microphone", "Speakers"}).chosen (false),
+        Rule ("muted by the user with no input", {"ALSA", "", "Built-in Audio"}).chosen (true).muted(),
     };
 
-    for (const auto& row : rows)
-        EXPECT_EQ (MurelStandaloneHolder::resolveMute (row.choice, row.input, row.output), row.muted)
-            << "'" << row.input << "' to '" << row.output << "', choice "
-            << (row.choice ? (*row.choice ? "mute" : "unmute") : "none");
+    for (const auto& rule : rules)
+        EXPECT_EQ (MurelStandaloneHolder::resolveMute (rule.choice, rule.devices), rule.expectMuted) << rule.name;
 }
 
 namespace
@@ -388,12 +521,20 @@ protected:
         return *device;
     }
 
-    static void useInput (MurelStandaloneHolder& holder, const juce::String& input)
+    /** Chooses another input as the settings dialog would. The holder hears
+        of it through a change message, which this leaves pending.
+    */
+    static void chooseInput (MurelStandaloneHolder& holder, const juce::String& input)
     {
         auto setup = holder.getDeviceManager().getAudioDeviceSetup();
         setup.inputDeviceName = input;
         ASSERT_EQ (holder.getDeviceManager().setAudioDeviceSetup (setup, true), "");
-        TestSupport::pump(); // the holder hears of it through a change message
+    }
+
+    static void useInput (MurelStandaloneHolder& holder, const juce::String& input)
+    {
+        chooseInput (holder, input);
+        TestSupport::pump();
     }
 
     /** The peak the plug-in puts out for a loud input through the device. */
@@ -418,25 +559,38 @@ protected:
 };
 } // namespace
 
-TEST_F (StandaloneHolder, OneDeviceMutesTheInputUntilAnotherInputIsChosen)
+TEST_F (StandaloneHolder, EveryPairStartsMutedAndKeepsItsOwnChoice)
 {
-    auto holder = startHolder ({"Built-in", "USB Microphone"}, {"Built-in"});
+    // A laptop's microphone and speakers, two devices under Windows' audio APIs.
+    const juce::String microphone = "Microphone (Realtek Audio)", speakers = "Speakers (Realtek Audio)";
+    auto holder = startHolder ({microphone, "USB Microphone"}, {speakers});
     EXPECT_TRUE (holder->getDeviceError().isEmpty());
+    EXPECT_TRUE (holder->getOpenDevices() == (Settings::DevicePair{"Fake", microphone, speakers}));
     EXPECT_TRUE (holder->isInputMuted());
     EXPECT_EQ (outputPeak (*holder), 0.0f) << "the plug-in hears silence";
 
-    useInput (*holder, "USB Microphone");
-    EXPECT_FALSE (holder->isInputMuted());
+    holder->setInputMutedByUser (false);
     EXPECT_GT (outputPeak (*holder), 0.1f) << "the input plays through";
 
-    useInput (*holder, "Built-in");
+    // Another pair is muted from its first block, before the holder hears of the change.
+    chooseInput (*holder, "USB Microphone");
     EXPECT_TRUE (holder->isInputMuted());
+    EXPECT_EQ (outputPeak (*holder), 0.0f);
+    TestSupport::pump();
+    EXPECT_TRUE (holder->isInputMuted()) << "no choice was made for this pair";
+
+    useInput (*holder, microphone);
+    EXPECT_FALSE (holder->isInputMuted()) << "the choice made for this pair";
+    EXPECT_GT (outputPeak (*holder), 0.1f);
+
+    useInput (*holder, "");
+    EXPECT_FALSE (holder->isInputMuted()) << "no input, nothing to feed back";
 }
 
 TEST_F (StandaloneHolder, TheUsersChoiceAndThePluginsStateComeBackNextTime)
 {
     {
-        auto holder = startHolder();
+        auto holder = startHolder ({"Built-in", "USB Microphone"}, {"Built-in"});
         ASSERT_TRUE (holder->isInputMuted());
         holder->setInputMutedByUser (false);
         EXPECT_FALSE (holder->isInputMuted());
@@ -447,14 +601,19 @@ TEST_F (StandaloneHolder, TheUsersChoiceAndThePluginsStateComeBackNextTime)
         holder->save();
     }
 
-    auto holder = startHolder();
-    EXPECT_FALSE (holder->isInputMuted()) << "the stored choice wins over the same device";
+    auto holder = startHolder ({"Built-in", "USB Microphone"}, {"Built-in"});
+    EXPECT_FALSE (holder->isInputMuted()) << "the stored choice for this pair";
     auto& processor = dynamic_cast<MurelAudioProcessor&> (holder->getProcessor());
     EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("frontier")->load(), -20.0f);
 
+    useInput (*holder, "USB Microphone");
+    EXPECT_TRUE (holder->isInputMuted()) << "the choice holds for its own pair only";
+
+    useInput (*holder, "Built-in");
     holder->setInputMutedByUser (true);
     EXPECT_EQ (outputPeak (*holder), 0.0f);
-    EXPECT_EQ (Settings::read (file).muteInputChoice, std::optional<bool> (true)) << "the choice is stored at once";
+    EXPECT_EQ (Settings::read (file).muteChoices.find ({"Fake", "Built-in", "Built-in"}), std::optional<bool> (true))
+        << "the choice is stored at once";
 }
 
 TEST_F (StandaloneHolder, TheStoredDeviceSetupIsOpenedAgain)
@@ -467,7 +626,7 @@ TEST_F (StandaloneHolder, TheStoredDeviceSetupIsOpenedAgain)
 
     auto holder = startHolder ({"Built-in", "USB Microphone"}, {"Built-in"});
     EXPECT_EQ (holder->getDeviceManager().getAudioDeviceSetup().inputDeviceName, "USB Microphone");
-    EXPECT_FALSE (holder->isInputMuted());
+    EXPECT_TRUE (holder->isInputMuted()) << "nobody unmuted it";
 }
 
 TEST_F (StandaloneHolder, ADeviceThatWillNotOpenIsAStateNotAFailure)
@@ -483,10 +642,11 @@ TEST_F (StandaloneHolder, ADeviceThatWillNotOpenIsAStateNotAFailure)
 TEST_F (StandaloneHolder, ADamagedFileGivesDefaultsAndIsKept)
 {
     ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (file.replaceWithText (propertiesXml (valueXml ("shouldMuteInput", "0") + "<VALUE")));
+    const auto unmuted = choicesAsChild (choicesElement ({{{"Fake", "Built-in", "Built-in"}, false}}));
+    ASSERT_TRUE (file.replaceWithText (propertiesXml (unmuted + "<VALUE")));
 
     auto holder = startHolder();
-    EXPECT_TRUE (holder->isInputMuted()) << "the same device's default, not the damaged file's choice";
+    EXPECT_TRUE (holder->isInputMuted()) << "the default, not the damaged file's choice";
     EXPECT_TRUE (folder.getChildFile ("Murel.settings.damaged").existsAsFile());
 
     holder->save();
@@ -553,8 +713,8 @@ TEST_F (StandaloneHolder, TheMuteIsExplainedInFullAtTheNarrowestWidth)
 
     auto* text = visibleTextStarting (content, "Input muted");
     ASSERT_NE (text, nullptr);
-    EXPECT_EQ (text->getText(), MurelStandaloneContent::mutedInputText (true));
-    EXPECT_TRUE (text->getText().contains ("same device"));
+    EXPECT_EQ (text->getText(), MurelStandaloneContent::mutedInputText (holder->getOpenDevices()));
+    EXPECT_TRUE (text->getText().contains ("\"Built-in\"")) << text->getText();
     EXPECT_TRUE (text->getText().endsWith ("to hear the input through Murel."));
     EXPECT_GT (text->getHeightForWidth (text->getWidth()), 3 * 13) << "it wraps over several lines";
     EXPECT_GE (text->getHeight(), text->getHeightForWidth (text->getWidth())) << "and gets all the height they need";
@@ -574,6 +734,35 @@ TEST_F (StandaloneHolder, TheMuteIsExplainedInFullAtTheNarrowestWidth)
     toggle.setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (holder->isInputMuted());
     EXPECT_NE (visibleTextStarting (content, "Input muted"), nullptr);
+}
+
+TEST (StandaloneMuteText, NamesTheDevicesAsTheSystemDoes)
+{
+    struct Text
+    {
+        const char* name;
+        Settings::DevicePair devices;
+        juce::StringArray expected;
+    };
+
+    const Text texts[] = {
+        {"two devices",
+         {"Windows Audio", "Microphone (Realtek Audio)", "Speakers (Realtek Audio)"},
+         {"\"Microphone (Realtek Audio)\" could pick up what \"Speakers (Realtek Audio)\" plays", "headphones"}},
+        {"one device", {"ALSA", "HDA Intel PCH", "HDA Intel PCH"}, {"\"HDA Intel PCH\" could feed", "headphones"}},
+        {"no input", {"ALSA", "", "HDA Intel PCH"}, {"Murel hears silence"}},
+    };
+
+    for (const auto& row : texts)
+    {
+        const auto text = MurelStandaloneContent::mutedInputText (row.devices);
+
+        for (const auto& part : row.expected)
+            EXPECT_TRUE (text.contains (part)) << row.name << ": " << text;
+
+        EXPECT_TRUE (text.startsWith ("Input muted")) << text;
+        EXPECT_TRUE (text.endsWith ("untick \"Mute input\" to hear the input through Murel.")) << text;
+    }
 }
 
 TEST_F (StandaloneHolder, TheWindowSaysWhyThereIsNoSound)

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <functional>
 
 /** Sits between the audio device and the player that runs the plug-in, and
     can keep the device's input from reaching it.
@@ -14,7 +15,13 @@
 class KelInputMuteCallback : public juce::AudioIODeviceCallback
 {
 public:
-    explicit KelInputMuteCallback (juce::AudioIODeviceCallback& player) : inner (player) {}
+    /** muteAtStart is asked, as a device starts and before its first block,
+        whether the input is to be muted on it.
+    */
+    KelInputMuteCallback (juce::AudioIODeviceCallback& player, std::function<bool()> muteAtStart) :
+        inner (player), shouldMuteAtStart (std::move (muteAtStart))
+    {
+    }
 
     /** Any thread; the audio thread follows at its next block. */
     void setMuted (bool shouldBeMuted) noexcept { muted.store (shouldBeMuted, std::memory_order_relaxed); }
@@ -35,12 +42,19 @@ public:
                                                 context);
     }
 
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { inner.audioDeviceAboutToStart (device); }
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
+    {
+        // Another pair of devices may be starting: the input they bring is
+        // not let through on the last pair's say.
+        setMuted (shouldMuteAtStart == nullptr || shouldMuteAtStart());
+        inner.audioDeviceAboutToStart (device);
+    }
     void audioDeviceStopped() override { inner.audioDeviceStopped(); }
     void audioDeviceError (const juce::String& message) override { inner.audioDeviceError (message); }
 
 private:
     juce::AudioIODeviceCallback& inner;
+    const std::function<bool()> shouldMuteAtStart;
     // Muted until told otherwise, so no block can pass before the rule is applied.
     std::atomic<bool> muted{true};
 

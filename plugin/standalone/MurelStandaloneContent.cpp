@@ -50,16 +50,21 @@ MurelStandaloneContent::~MurelStandaloneContent()
         editor->removeComponentListener (this);
 }
 
-juce::String MurelStandaloneContent::mutedInputText (bool inputAndOutputAreOneDevice)
+juce::String MurelStandaloneContent::mutedInputText (const MurelStandaloneSettings::DevicePair& devices)
 {
     const juce::String untick = "untick \"Mute input\" to hear the input through Murel.";
+    const auto quoted = [] (const juce::String& name) { return "\"" + name + "\""; };
 
-    if (inputAndOutputAreOneDevice)
-        return "Input muted: the input and output are the same device, so the sound could feed back "
-               "from a microphone to the speakers. Use headphones, then "
-               + untick;
+    if (devices.input.isEmpty() || devices.output.isEmpty())
+        return "Input muted: Murel hears silence. To play through it, " + untick;
 
-    return "Input muted: Murel hears silence. To play through it, " + untick;
+    // The devices by the names the system gives them, which the user sees in its settings too.
+    const auto feedback =
+        devices.input == devices.output
+            ? quoted (devices.output) + " could feed what it plays back into its own input"
+            : quoted (devices.input) + " could pick up what " + quoted (devices.output) + " plays and feed it back";
+
+    return "Input muted: " + feedback + ". Use headphones, then " + untick;
 }
 
 juce::String MurelStandaloneContent::noDeviceText (const juce::String& reason)
@@ -124,7 +129,7 @@ void MurelStandaloneContent::update()
     muteButton.setToggleState (holder.isInputMuted(), juce::dontSendNotification);
 
     muteText.setVisible (holder.isInputMuted());
-    muteText.setText (mutedInputText (holder.inputAndOutputAreOneDevice()));
+    muteText.setText (mutedInputText (holder.getOpenDevices()));
 
     const auto error = holder.getDeviceError();
     deviceText.setVisible (error.isNotEmpty());

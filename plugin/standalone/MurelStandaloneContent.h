@@ -20,8 +20,8 @@ public:
     explicit MurelStandaloneContent (MurelStandaloneHolder& holder);
     ~MurelStandaloneContent() override;
 
-    /** Shown while the input is muted: why, and how to hear it. */
-    static juce::String mutedInputText (bool inputAndOutputAreOneDevice);
+    /** Shown while the input is muted: why, naming the open devices, and how to hear it. */
+    static juce::String mutedInputText (const MurelStandaloneSettings::DevicePair& openDevices);
 
     /** Shown while no audio device is open. */
     static juce::String noDeviceText (const juce::String& reason);

@@ -1,7 +1,5 @@
 #include "MurelStandaloneHolder.h"
 
-#include "standalone/MurelStandaloneSettings.h"
-
 MurelStandaloneHolder::MurelStandaloneHolder (std::unique_ptr<juce::AudioProcessor> plugin, const juce::File& file) :
     settingsFile (file), processor (std::move (plugin))
 {
@@ -24,7 +22,7 @@ void MurelStandaloneHolder::start()
     started = true;
     auto settings = MurelStandaloneSettings::read (settingsFile);
     mayWriteSettings = settings.safeToWrite;
-    muteChoice = settings.muteInputChoice;
+    muteChoices = settings.muteChoices;
 
     // The plug-in gates its own state, as it does a host's.
     if (settings.pluginState.getSize() > 0)
@@ -50,7 +48,7 @@ void MurelStandaloneHolder::save()
         return;
 
     MurelStandaloneSettings::Contents contents;
-    contents.muteInputChoice = muteChoice;
+    contents.muteChoices = muteChoices;
 
     // Before start (or with nothing ever opened) there is no setup to keep.
     if (started)
@@ -62,36 +60,35 @@ void MurelStandaloneHolder::save()
 
 void MurelStandaloneHolder::setInputMutedByUser (bool shouldBeMuted)
 {
-    muteChoice = shouldBeMuted;
+    muteChoices.set (getOpenDevices(), shouldBeMuted);
     applyMute();
     save();
     sendChangeMessage();
 }
 
-bool MurelStandaloneHolder::mutesByDefault (const juce::String& inputDeviceName, const juce::String& outputDeviceName)
+bool MurelStandaloneHolder::resolveMute (std::optional<bool> choiceForDevices,
+                                         const MurelStandaloneSettings::DevicePair& openDevices)
 {
-    return inputDeviceName.isNotEmpty() && inputDeviceName == outputDeviceName;
+    return choiceForDevices.value_or (openDevices.input.isNotEmpty() && openDevices.output.isNotEmpty());
 }
 
-bool MurelStandaloneHolder::resolveMute (std::optional<bool> userChoice,
-                                         const juce::String& inputDeviceName,
-                                         const juce::String& outputDeviceName)
+MurelStandaloneSettings::DevicePair MurelStandaloneHolder::getOpenDevices() const
 {
-    return userChoice.value_or (mutesByDefault (inputDeviceName, outputDeviceName));
-}
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        return {};
 
-bool MurelStandaloneHolder::inputAndOutputAreOneDevice() const
-{
     // The setup's names are those of the current device type.
     const auto setup = deviceManager.getAudioDeviceSetup();
-    return mutesByDefault (setup.inputDeviceName, setup.outputDeviceName);
+    return {deviceManager.getCurrentAudioDeviceType(), setup.inputDeviceName, setup.outputDeviceName};
 }
 
-void MurelStandaloneHolder::applyMute()
+bool MurelStandaloneHolder::shouldMute() const
 {
-    const auto setup = deviceManager.getAudioDeviceSetup();
-    muteCallback.setMuted (resolveMute (muteChoice, setup.inputDeviceName, setup.outputDeviceName));
+    const auto devices = getOpenDevices();
+    return resolveMute (muteChoices.find (devices), devices);
 }
+
+void MurelStandaloneHolder::applyMute() { muteCallback.setMuted (shouldMute()); }
 
 void MurelStandaloneHolder::updateDeviceError (const juce::String& openingError)
 {
@@ -103,8 +100,8 @@ void MurelStandaloneHolder::updateDeviceError (const juce::String& openingError)
 
 void MurelStandaloneHolder::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    // The device settings changed: a new pair of devices may call for the
-    // other default, and the choice is worth keeping at once.
+    // The device settings changed: a new pair of devices may have another
+    // choice, and the setup is worth keeping at once.
     updateDeviceError ({});
     applyMute();
     save();

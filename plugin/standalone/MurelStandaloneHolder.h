@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "standalone/KelInputMuteCallback.h"
+#include "standalone/MurelStandaloneSettings.h"
 
 #include <memory>
 #include <optional>
@@ -10,9 +11,10 @@
 /** What the Standalone app runs: the plug-in, the audio devices it plays
     through and the settings file that remembers them.
 
-    The input is muted by default only where the input and the output are the
-    same device, which is where a built-in microphone can feed the speakers
-    back into itself. The user's own choice, once made, is stored and wins.
+    Whenever an input and an output are open, the input starts muted: a
+    microphone can hear the speakers, whether the system calls them one
+    device or two. Once the user ticks or unticks "Mute input", that choice
+    is stored for that pair of devices and wins for it from then on.
 
     Message thread only. Broadcasts a change when the device or the mute
     changes.
@@ -43,38 +45,40 @@ public:
 
     bool isInputMuted() const noexcept { return muteCallback.isMuted(); }
 
-    /** True when the current input and output are the same device. */
-    bool inputAndOutputAreOneDevice() const;
+    /** The open input and output devices; a name is empty when none is open. */
+    MurelStandaloneSettings::DevicePair getOpenDevices() const;
 
-    /** The user's choice: stored, and it wins over the default from now on. */
+    /** The user's choice for the open pair of devices: stored, and it wins
+        over the default for that pair from now on.
+    */
     void setInputMutedByUser (bool shouldBeMuted);
 
-    /** The default rule: muted only when the input and the output are the
-        same device.
+    /** The rule: the user's choice for the pair if there is one; otherwise
+        muted when an input and an output are both open.
     */
-    static bool mutesByDefault (const juce::String& inputDeviceName, const juce::String& outputDeviceName);
-
-    /** The user's choice if there is one, the default otherwise. */
-    static bool resolveMute (std::optional<bool> userChoice,
-                             const juce::String& inputDeviceName,
-                             const juce::String& outputDeviceName);
+    static bool resolveMute (std::optional<bool> choiceForDevices,
+                             const MurelStandaloneSettings::DevicePair& openDevices);
 
     /** The callback the device calls; exposed so tests can drive it without a device. */
     juce::AudioIODeviceCallback& getAudioCallback() noexcept { return muteCallback; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    bool shouldMute() const;
     void applyMute();
     void updateDeviceError (const juce::String& openingError);
 
     const juce::File settingsFile;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioProcessorPlayer player;
-    KelInputMuteCallback muteCallback{player};
+    // A device starting is muted before its first block unless the rule,
+    // applied on the message thread, says otherwise.
+    KelInputMuteCallback muteCallback{
+        player, [this] { return ! juce::MessageManager::existsAndIsCurrentThread() || shouldMute(); }};
     // Declared last: closed first, while the callback and the plug-in still exist.
     juce::AudioDeviceManager deviceManager;
 
-    std::optional<bool> muteChoice;
+    MurelStandaloneSettings::MuteChoices muteChoices;
     juce::String deviceError;
     bool started = false;
     bool mayWriteSettings = true;

@@ -4,6 +4,8 @@
 #include "state/KelSettingsStore.h"
 #include "state/KelXmlGate.h"
 
+#include <algorithm>
+
 namespace
 {
 // The framework's XML properties format: <PROPERTIES><VALUE name=".." val=".."/>...
@@ -12,8 +14,20 @@ const juce::String valueTag{"VALUE"};
 const juce::String nameAttribute{"name"};
 const juce::String valueAttribute{"val"};
 
-// The root tag the audio device manager writes and reads.
+// The root tag the audio device manager writes and reads, and the attributes
+// it names the devices by.
 const juce::String deviceSetupTag{"DEVICESETUP"};
+const juce::String setupTypeAttribute{"deviceType"};
+const juce::String setupInputAttribute{"audioInputDeviceName"};
+const juce::String setupOutputAttribute{"audioOutputDeviceName"};
+
+// The mute choices: <MUTECHOICES><DEVICES type=".." input=".." output=".." muted="0|1"/>...
+const juce::String muteChoicesTag{"MUTECHOICES"};
+const juce::String devicesTag{"DEVICES"};
+const juce::String typeAttribute{"type"};
+const juce::String inputAttribute{"input"};
+const juce::String outputAttribute{"output"};
+const juce::String mutedAttribute{"muted"};
 
 /** The text a VALUE holds: the framework writes a value that is itself XML as
     a child element, anything else as the val attribute.
@@ -99,7 +113,68 @@ std::optional<bool> readFlag (const juce::String& text)
 
     return std::nullopt;
 }
+
+/** The mute choices from their text, or nothing when they are not a list this
+    app could have written: the whole list is refused, so every pair starts
+    muted again.
+*/
+std::optional<MurelStandaloneSettings::MuteChoices> readMuteChoices (const juce::String& text)
+{
+    const auto xml = KelXmlGate::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (xml == nullptr || ! xml->hasTagName (muteChoicesTag)
+        || xml->getNumChildElements() > MurelStandaloneSettings::maxMuteChoices)
+        return std::nullopt;
+
+    MurelStandaloneSettings::MuteChoices choices;
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        if (! child->hasTagName (devicesTag))
+            return std::nullopt;
+
+        const auto muted = readFlag (child->getStringAttribute (mutedAttribute));
+
+        if (! muted.has_value())
+            return std::nullopt;
+
+        choices.set ({child->getStringAttribute (typeAttribute),
+                      child->getStringAttribute (inputAttribute),
+                      child->getStringAttribute (outputAttribute)},
+                     *muted);
+    }
+
+    return choices;
+}
+
+MurelStandaloneSettings::DevicePair devicesOfSetup (const juce::XmlElement& setup)
+{
+    return {setup.getStringAttribute (setupTypeAttribute),
+            setup.getStringAttribute (setupInputAttribute),
+            setup.getStringAttribute (setupOutputAttribute)};
+}
 } // namespace
+
+std::optional<bool> MurelStandaloneSettings::MuteChoices::find (const DevicePair& devices) const
+{
+    for (const auto& choice : choices)
+        if (choice.devices == devices)
+            return choice.muted;
+
+    return std::nullopt;
+}
+
+void MurelStandaloneSettings::MuteChoices::set (const DevicePair& devices, bool muted)
+{
+    choices.erase (std::remove_if (choices.begin(),
+                                   choices.end(),
+                                   [&devices] (const MuteChoice& choice) { return choice.devices == devices; }),
+                   choices.end());
+    choices.push_back ({devices, muted});
+
+    if (choices.size() > static_cast<size_t> (maxMuteChoices))
+        choices.erase (choices.begin());
+}
 
 juce::PropertiesFile::Options MurelStandaloneSettings::options()
 {
@@ -138,7 +213,7 @@ MurelStandaloneSettings::Contents MurelStandaloneSettings::read (const juce::Fil
         return contents;
     }
 
-    std::optional<bool> storedMute, muteChosen;
+    std::optional<bool> legacyMute, legacyMuteChosen;
 
     for (const auto* value : root->getChildWithTagNameIterator (valueTag))
     {
@@ -160,20 +235,35 @@ MurelStandaloneSettings::Contents MurelStandaloneSettings::read (const juce::Fil
                 contents.damaged = true;
             }
         }
-        else if (name == muteInputKey)
+        else if (name == muteChoicesKey)
         {
-            storedMute = readFlag (text);
+            auto choices = readMuteChoices (text);
+            contents.muteChoices = choices.value_or (MuteChoices{});
+            contents.damaged = contents.damaged || ! choices.has_value();
         }
-        else if (name == muteInputChosenKey)
+        else if (name == legacyMuteInputKey)
         {
-            muteChosen = readFlag (text);
+            legacyMute = readFlag (text);
+        }
+        else if (name == legacyMuteInputChosenKey)
+        {
+            legacyMuteChosen = readFlag (text);
         }
     }
 
-    // Earlier versions muted the input by default and stored that as "1", so
-    // only a "0" there was the user's doing; this version marks the choice.
-    if (storedMute.has_value() && (muteChosen.value_or (false) || ! *storedMute))
-        contents.muteInputChoice = storedMute;
+    // An earlier version's one choice held for every pair, and the stored
+    // setup is the pair it last played with: it keeps holding for that one.
+    // Those versions stored the default "1" too, so only a "0" was the user's
+    // doing unless the choice was marked.
+    const auto legacyChoice = legacyMute.has_value() && (legacyMuteChosen.value_or (false) || ! *legacyMute);
+
+    if (legacyChoice && contents.audioSetup != nullptr)
+    {
+        const auto devices = devicesOfSetup (*contents.audioSetup);
+
+        if (! contents.muteChoices.find (devices).has_value())
+            contents.muteChoices.set (devices, *legacyMute);
+    }
 
     // The rest of the file is used, but the next save would lose the part
     // that could not be read: keep the file as it is.
@@ -197,10 +287,20 @@ bool MurelStandaloneSettings::write (const juce::File& file, const Contents& con
     if (contents.audioSetup != nullptr)
         addValue (audioSetupKey).addChildElement (new juce::XmlElement (*contents.audioSetup));
 
-    if (contents.muteInputChoice.has_value())
+    if (! contents.muteChoices.isEmpty())
     {
-        addValue (muteInputKey).setAttribute (valueAttribute, *contents.muteInputChoice ? "1" : "0");
-        addValue (muteInputChosenKey).setAttribute (valueAttribute, "1");
+        auto* choices = new juce::XmlElement (muteChoicesTag);
+
+        for (const auto& choice : contents.muteChoices.all())
+        {
+            auto* devices = choices->createNewChildElement (devicesTag);
+            devices->setAttribute (typeAttribute, choice.devices.type);
+            devices->setAttribute (inputAttribute, choice.devices.input);
+            devices->setAttribute (outputAttribute, choice.devices.output);
+            devices->setAttribute (mutedAttribute, choice.muted ? "1" : "0");
+        }
+
+        addValue (muteChoicesKey).addChildElement (choices);
     }
 
     if (contents.pluginState.getSize() > 0)

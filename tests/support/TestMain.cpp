@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <utility>
 
 // The one main of the unit and the hosted tests. The plug-in reads and writes
 // per-user settings, and tests must never touch the real user's: the process
@@ -18,14 +19,16 @@ int main (int argc, char** argv)
     // the plug-in's and the Standalone's settings are moved into the throw-away
     // home for the run, and whatever was there before comes back afterwards.
     const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    const juce::File userSettings[] = {appData.getChildFile ("Tarvo").getChildFile ("Murel"),
-                                       appData.getChildFile ("Murel.settings")};
+    // The folders, and the names they are kept under meanwhile.
+    const std::pair<juce::File, const char*> userSettings[] = {
+        {appData.getChildFile ("Tarvo").getChildFile ("Murel"), "plug-in"},
+        {appData.getChildFile ("Murel"), "standalone"}};
     const auto kept = home.getChildFile ("kept");
     kept.createDirectory();
 
-    for (const auto& settings : userSettings)
+    for (const auto& [settings, keptName] : userSettings)
         if (settings.exists())
-            settings.moveFileTo (kept.getChildFile (settings.getFileName()));
+            settings.moveFileTo (kept.getChildFile (keptName));
 #else
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 #endif
@@ -39,10 +42,10 @@ int main (int argc, char** argv)
     }
 
 #if JUCE_WINDOWS
-    for (const auto& settings : userSettings)
+    for (const auto& [settings, keptName] : userSettings)
     {
         settings.deleteRecursively();
-        const auto original = kept.getChildFile (settings.getFileName());
+        const auto original = kept.getChildFile (keptName);
 
         if (original.exists())
             original.moveFileTo (settings);
