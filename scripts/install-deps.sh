@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git
+    patch
     file
     juce-modules-source
     libgtest-dev libbenchmark-dev
@@ -16,7 +17,7 @@ packages=(
     libexpat1-dev
     libflac-dev libvorbis-dev
     ladspa-sdk
-    xvfb xauth openbox lilv-utils
+    xvfb xauth openbox lilv-utils liblilv-dev
     clang libclang-rt-14-dev
     "$@"
 )
