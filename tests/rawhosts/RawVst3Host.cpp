@@ -301,7 +301,12 @@ std::vector<char> Instance::getState()
 tresult Instance::setState (std::vector<char> state)
 {
     MemoryStream stream (std::move (state));
-    return component->setState (&stream);
+    const auto result = component->setState (&stream);
+
+    // Hosts then hand the same state to the controller, which takes the values from the processor.
+    stream.position = 0;
+    controller->setComponentState (&stream);
+    return result;
 }
 
 std::vector<double> Instance::parameterValues()
@@ -314,5 +319,12 @@ std::vector<double> Instance::parameterValues()
             values.push_back (controller->getParamNormalized (info.id));
     }
     return values;
+}
+void Instance::setParameter (int index, double normalised)
+{
+    Vst::ParameterInfo info {};
+    if (controller->getParameterInfo (index, info) != kResultOk)
+        fail ("no parameter " + std::to_string (index));
+    controller->setParamNormalized (info.id, normalised);
 }
 } // namespace RawVst3

@@ -70,6 +70,8 @@ public:
 
     /** Every parameter's normalised value, as the controller reports it. */
     std::vector<double> parameterValues();
+    /** Sets the parameter at this index through the controller, as an editor does. */
+    void setParameter (int index, double normalised);
 
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
