@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git
+    patch
     file
     juce-modules-source
     libgtest-dev libbenchmark-dev

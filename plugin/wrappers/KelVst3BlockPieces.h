@@ -1,0 +1,144 @@
+#pragma once
+
+// Compiled into the framework's VST3 wrapper (cmake/MurelFrameworkPatches.cmake
+// patches the wrapper to use it; it needs the VST3 SDK's types included first).
+//
+// The wrapper copies each host block into scratch buffers sized by the maximum
+// the host announced in setupProcessing. Hosts that send longer blocks (or
+// announce nothing, or 0) would overrun them, so such a block is handed on as
+// consecutive pieces no longer than the scratch buffers: views of the host's
+// own buffers, moved along the block, built in fixed room without allocating.
+#include <algorithm>
+#include <array>
+#include <type_traits>
+
+class KelVst3BlockPieces
+{
+public:
+    /** Calls processPiece (Steinberg::Vst::ProcessData&) for each piece of data,
+        pieces of at most maxPiece samples. A block whose buses do not fit the
+        room here, or a maxPiece below 1, is answered with silence instead.
+    */
+    template <typename FloatType, typename ProcessPiece>
+    void process (Steinberg::Vst::ProcessData& data, int maxPiece, ProcessPiece&& processPiece)
+    {
+        if (data.numSamples <= 0)
+            return;
+
+        if (maxPiece < 1 || ! fits (data))
+        {
+            silenceOutputs<FloatType> (data);
+            return;
+        }
+
+        auto piece = data;
+        piece.inputs = data.inputs != nullptr ? inputs.data() : nullptr;
+        piece.outputs = data.outputs != nullptr ? outputs.data() : nullptr;
+
+        for (Steinberg::int32 start = 0; start < data.numSamples; start += maxPiece)
+        {
+            piece.numSamples = std::min (maxPiece, data.numSamples - start);
+            pointAt (data.inputs, data.numInputs, inputs, roomFor<FloatType> (true), start);
+            pointAt (data.outputs, data.numOutputs, outputs, roomFor<FloatType> (false), start);
+            processPiece (piece);
+        }
+    }
+
+private:
+    static constexpr int maxBuses = 16;
+    static constexpr int maxChannels = 64;
+
+    template <typename FloatType>
+    static FloatType**& channelsOf (Steinberg::Vst::AudioBusBuffers& bus)
+    {
+        if constexpr (std::is_same_v<FloatType, float>)
+            return bus.channelBuffers32;
+        else
+            return bus.channelBuffers64;
+    }
+
+    static bool fitsRoom (const Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 numBuses)
+    {
+        if (buses == nullptr)
+            return true;
+
+        if (numBuses < 0 || numBuses > maxBuses)
+            return false;
+
+        int channels = 0;
+
+        for (Steinberg::int32 i = 0; i < numBuses; ++i)
+        {
+            if (buses[i].numChannels < 0 || buses[i].numChannels > maxChannels - channels)
+                return false;
+
+            channels += buses[i].numChannels;
+        }
+
+        return true;
+    }
+
+    static bool fits (const Steinberg::Vst::ProcessData& data)
+    {
+        return fitsRoom (data.inputs, data.numInputs) && fitsRoom (data.outputs, data.numOutputs);
+    }
+
+    /** The host's buses as they are, each channel pointer moved on by start;
+        a missing channel or channel list stays missing, so the wrapper's own
+        layout checks see what the host sent.
+    */
+    template <typename FloatType>
+    static void pointAt (Steinberg::Vst::AudioBusBuffers* hostBuses,
+                         Steinberg::int32 numBuses,
+                         std::array<Steinberg::Vst::AudioBusBuffers, maxBuses>& buses,
+                         std::array<FloatType*, maxChannels>& channels,
+                         Steinberg::int32 start)
+    {
+        if (hostBuses == nullptr)
+            return;
+
+        auto* room = channels.data();
+
+        for (Steinberg::int32 i = 0; i < numBuses; ++i)
+        {
+            buses[(size_t) i] = hostBuses[i];
+            auto* hostChannels = channelsOf<FloatType> (hostBuses[i]);
+
+            if (hostChannels == nullptr)
+                continue;
+
+            for (Steinberg::int32 c = 0; c < hostBuses[i].numChannels; ++c)
+                room[c] = hostChannels[c] != nullptr ? hostChannels[c] + start : nullptr;
+
+            channelsOf<FloatType> (buses[(size_t) i]) = room;
+            room += hostBuses[i].numChannels;
+        }
+    }
+
+    template <typename FloatType>
+    auto& roomFor (bool input)
+    {
+        if constexpr (std::is_same_v<FloatType, float>)
+            return input ? inputs32 : outputs32;
+        else
+            return input ? inputs64 : outputs64;
+    }
+
+    template <typename FloatType>
+    static void silenceOutputs (Steinberg::Vst::ProcessData& data)
+    {
+        if (data.outputs == nullptr)
+            return;
+
+        for (Steinberg::int32 i = 0; i < data.numOutputs; ++i)
+            if (auto* channels = channelsOf<FloatType> (data.outputs[i]))
+                for (Steinberg::int32 c = 0; c < data.outputs[i].numChannels; ++c)
+                    if (channels[c] != nullptr)
+                        std::fill (channels[c], channels[c] + data.numSamples, FloatType());
+    }
+
+    std::array<Steinberg::Vst::AudioBusBuffers, maxBuses> inputs {};
+    std::array<Steinberg::Vst::AudioBusBuffers, maxBuses> outputs {};
+    std::array<float*, maxChannels> inputs32 {}, outputs32 {};
+    std::array<double*, maxChannels> inputs64 {}, outputs64 {};
+};

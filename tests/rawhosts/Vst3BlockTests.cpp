@@ -1,0 +1,106 @@
+// Blocks as careless hosts send them, through the built VST3 and a raw host:
+// longer than setupProcessing announced, with a maximum of 0, or with no
+// setupProcessing at all. Each block must come back finite, and a long block
+// must sound the same as the same audio sent in blocks of the announced size.
+#include "RawVst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+/** Two different tones, so a channel written over by the other shows. */
+Stereo tones (int numSamples)
+{
+    Stereo s { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        s.left[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 440.0 * i / sampleRate);
+        s.right[(size_t) i] = 0.25f * (float) std::sin (2.0 * M_PI * 3000.0 * i / sampleRate);
+    }
+    return s;
+}
+
+/** The same audio in host blocks of `block` samples. */
+Stereo inBlocks (RawVst3::Instance& instance, Stereo audio, int block)
+{
+    Stereo out { {}, {} };
+    for (size_t start = 0; start < audio.left.size(); start += (size_t) block)
+    {
+        const auto end = std::min (audio.left.size(), start + (size_t) block);
+        Stereo piece { { audio.left.begin() + (long) start, audio.left.begin() + (long) end },
+                       { audio.right.begin() + (long) start, audio.right.begin() + (long) end } };
+        EXPECT_EQ (instance.process (piece.left, piece.right), Steinberg::kResultOk);
+        out.left.insert (out.left.end(), piece.left.begin(), piece.left.end());
+        out.right.insert (out.right.end(), piece.right.begin(), piece.right.end());
+    }
+    return out;
+}
+
+void expectFiniteAndSounding (const Stereo& out)
+{
+    double energy = 0.0;
+    for (const auto* channel : { &out.left, &out.right })
+        for (size_t i = 0; i < channel->size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite ((*channel)[i])) << "sample " << i;
+            energy += (double) (*channel)[i] * (*channel)[i];
+        }
+    EXPECT_GT (energy, 0.0) << "the block came back silent";
+}
+
+class Vst3LongBlocks : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (Vst3LongBlocks, SoundLikeTheAnnouncedBlocks)
+{
+    const auto length = GetParam();
+    const auto input = tones (length);
+
+    RawVst3::Instance careless (RawVst3::modulePath());
+    ASSERT_TRUE (careless.setup (sampleRate, 512));
+    auto whole = input;
+    ASSERT_EQ (careless.process (whole.left, whole.right), Steinberg::kResultOk);
+    expectFiniteAndSounding (whole);
+
+    RawVst3::Instance careful (RawVst3::modulePath());
+    ASSERT_TRUE (careful.setup (sampleRate, 512));
+    const auto reference = inBlocks (careful, input, 512);
+
+    for (size_t i = 0; i < input.left.size(); ++i)
+    {
+        ASSERT_EQ (whole.left[i], reference.left[i]) << "left sample " << i;
+        ASSERT_EQ (whole.right[i], reference.right[i]) << "right sample " << i;
+    }
+}
+
+TEST_P (Vst3LongBlocks, MaximumOfZeroStaysInBounds)
+{
+    RawVst3::Instance instance (RawVst3::modulePath());
+    ASSERT_TRUE (instance.setup (sampleRate, 0));
+    auto block = tones (GetParam());
+    ASSERT_EQ (instance.process (block.left, block.right), Steinberg::kResultOk);
+    expectFiniteAndSounding (block);
+}
+
+TEST_P (Vst3LongBlocks, NoSetupProcessingStaysInBounds)
+{
+    RawVst3::Instance instance (RawVst3::modulePath());
+    ASSERT_TRUE (instance.activate());
+    auto block = tones (GetParam());
+    ASSERT_EQ (instance.process (block.left, block.right), Steinberg::kResultOk);
+    expectFiniteAndSounding (block);
+}
+
+INSTANTIATE_TEST_SUITE_P (Lengths, Vst3LongBlocks, ::testing::Values (1024, 4096, 65536));
+} // namespace
