@@ -19,12 +19,19 @@ jobs=$(build_jobs)
 
 # The test programs each sanitizer builds, and how they run (from the checkout,
 # the build folder as $1). A further test program goes in both.
-targets=(MurelTests)
+# The raw hosts load the built VST3 and LV2 (made with the same sanitizer),
+# so the framework's wrappers run instrumented under hosts that break the rules.
+targets=(MurelTests MurelRawVst3Tests MurelRawLv2Tests)
 run_programs()
 {
-    local dir=$1
+    local dir=$1 home
     # The hour-long soak is shortened: the sanitizers slow everything down many times.
     MUREL_SOAK_SECONDS=${MUREL_SOAK_SECONDS:-120} run_tests "$dir/tests/MurelTests" --gtest_filter="$filter" --gtest_brief=1
+    # The plug-ins write their settings file under HOME: a fresh one per run.
+    home=$(mktemp -d "${TMPDIR:-/tmp}/murel-sanitize-home.XXXXXX")
+    HOME=$home "$dir/tests/rawhosts/MurelRawVst3Tests" --gtest_brief=1
+    HOME=$home "$dir/tests/rawhosts/MurelRawLv2Tests" --gtest_brief=1
+    rm -rf "$home"
 }
 
 # A virtual display with a window manager when there is none, so that the
