@@ -60,18 +60,24 @@ TEST (HostedVst3Reset, SetProcessingFalseBringsBackAFreshInstancesSound)
     // then true) without deactivating: after loud material the next quiet
     // passage must be a fresh instance's, not one still open and ringing.
     auto used = Hosted::load ("VST3", 48000.0, 512);
+    auto kept = Hosted::load ("VST3", 48000.0, 512);
     auto fresh = Hosted::load ("VST3", 48000.0, 512);
     ASSERT_NE (used, nullptr);
+    ASSERT_NE (kept, nullptr);
     ASSERT_NE (fresh, nullptr);
 
-    for (auto* plugin : {used.get(), fresh.get()})
+    for (auto* plugin : {used.get(), kept.get(), fresh.get()})
     {
+        plugin->prepareToPlay (48000.0, 512);
         ASSERT_TRUE (Hosted::setDark (*plugin, false));
         Hosted::setReal (*Hosted::parameter (*plugin, "dissolve"), 5.0f);
     }
 
-    auto loud = sine (2, 48000, 48000.0, 3000.0f, 0.9f);
-    Hosted::processInBlocks (*used, loud, 512);
+    for (auto* plugin : {used.get(), kept.get()})
+    {
+        auto loud = sine (2, 48000, 48000.0, 3000.0f, 0.9f);
+        Hosted::processInBlocks (*plugin, loud, 512);
+    }
 
     auto* component = static_cast<Steinberg::Vst::IComponent*> (used->getPlatformSpecificData());
     ASSERT_NE (component, nullptr);
@@ -83,12 +89,16 @@ TEST (HostedVst3Reset, SetProcessingFalseBringsBackAFreshInstancesSound)
     processor->setProcessing (true);
     processor->release();
 
-    auto quietUsed = sine (2, 24000, 48000.0, 5000.0f, 0.01f);
-    auto quietFresh = quietUsed;
+    const auto quiet = sine (2, 24000, 48000.0, 5000.0f, 0.01f);
+    auto quietUsed = quiet, quietKept = quiet, quietFresh = quiet;
     Hosted::processInBlocks (*used, quietUsed, 512);
+    Hosted::processInBlocks (*kept, quietKept, 512);
     Hosted::processInBlocks (*fresh, quietFresh, 512);
 
     EXPECT_TRUE (sameBits (quietUsed, quietFresh)) << "largest difference " << largestDifference (quietUsed, quietFresh);
+
+    // Guards the comparison: without the reset the loud material shows.
+    EXPECT_GT (largestDifference (quietKept, quietFresh), 1.0e-3f);
 }
 
 //==============================================================================
@@ -96,6 +106,7 @@ TEST_P (HostedHostCalls, NaNFromTheHostIsNotSavedAndTheProjectReopensAsItPlayed)
 {
     auto plugin = Hosted::load (GetParam());
     ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 480);
     auto* deviance = Hosted::parameter (*plugin, "deviance");
     auto* dissolve = Hosted::parameter (*plugin, "dissolve");
     ASSERT_NE (deviance, nullptr);
@@ -204,6 +215,7 @@ TEST_P (HostedHostCalls, LongBlocksSoundLikeBlocksOf512AndClickNoMore)
         if (plugin == nullptr)
             return audio;
 
+        plugin->prepareToPlay (48000.0, blockSize);
         EXPECT_TRUE (Hosted::setDark (*plugin, false));
         Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), 6.0f);
         Hosted::setReal (*Hosted::parameter (*plugin, "deviance"), 16.0f);
@@ -241,6 +253,9 @@ TEST_P (HostedHostCalls, LongBlocksSoundLikeBlocksOf512AndClickNoMore)
 
     const auto at512 = largestStep (short512);
     const auto at4096 = largestStep (long4096);
+
+    // Guards the comparison: the gate did act on the sine.
+    EXPECT_GT (largestDifference (short512, run (512, false)), 1.0e-2f);
     EXPECT_LT (at4096, 1.5f * at512) << at4096 << " at 4096 against " << at512 << " at 512";
     EXPECT_GT (at4096, at512 / 1.5f) << at4096 << " at 4096 against " << at512 << " at 512";
 }
