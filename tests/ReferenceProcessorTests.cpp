@@ -199,8 +199,10 @@ public:
 
         displayLevelLeft = levelLeft.getCurrentValue();
         displayLevelRight = stereo ? levelRight.getCurrentValue() : levelLeft.getCurrentValue();
-        displayCutoffLeft = left;
-        displayCutoffRight = right;
+        // The meters show the cutoff within its range, though a glide may end
+        // a few roundings past it.
+        displayCutoffLeft = juce::jlimit (20.0f, maxCutoff, left);
+        displayCutoffRight = juce::jlimit (20.0f, maxCutoff, right);
 
         juce::dsp::AudioBlock<float> block (buffer);
         auto channel0 = block.getSingleChannelBlock (0);

@@ -202,7 +202,10 @@ void KelGate::publishMeters (int numActive, const Cutoffs& glided, const Cutoffs
         const auto own = side < numActive;
         const auto source = own ? side : 0;
         meters.level[side].store (channels[static_cast<size_t> (source)].getLevel(), std::memory_order_relaxed);
-        meters.cutoff[side].store (own ? filtered[side] : glided[0], std::memory_order_relaxed);
+        // A glide taken in many steps can end a few float roundings past its
+        // target; the meters show the range the cutoff stands for.
+        const auto cutoff = juce::jlimit (KelGateChannel::minCutoff, maxCutoff, own ? filtered[side] : glided[0]);
+        meters.cutoff[side].store (cutoff, std::memory_order_relaxed);
     }
 }
 
