@@ -72,6 +72,8 @@ void MurelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void MurelAudioProcessor::releaseResources() {}
 
+void MurelAudioProcessor::reset() { gate.requestReset(); }
+
 void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     KelGate::Parameters parameters;

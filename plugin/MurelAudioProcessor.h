@@ -29,6 +29,12 @@ public:
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+
+    /** A host's reset (VST3's setProcessing (false), for one): the gate is
+        put back as a fresh prepareToPlay leaves it. Callable from any thread;
+        the audio thread carries it out before its next block.
+    */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 

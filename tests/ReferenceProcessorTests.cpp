@@ -126,7 +126,29 @@ public:
         displayCutoffLeft = displayCutoffRight = maxCutoff;
     }
 
+    /** A block longer than 512 samples runs as consecutive blocks of at
+        most 512, each its own control step, with the knobs as they came.
+    */
     void process (juce::AudioBuffer<float>& buffer, const Parameters& parameters, bool dark)
+    {
+        constexpr int controlBlock = 512;
+        const auto numSamples = buffer.getNumSamples();
+
+        if (numSamples <= controlBlock)
+        {
+            processControlBlock (buffer, parameters, dark);
+            return;
+        }
+
+        for (int start = 0; start < numSamples; start += controlBlock)
+        {
+            const auto length = std::min (controlBlock, numSamples - start);
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            processControlBlock (part, parameters, dark);
+        }
+    }
+
+    void processControlBlock (juce::AudioBuffer<float>& buffer, const Parameters& parameters, bool dark)
     {
         juce::ScopedNoDenormals noDenormals;
 
@@ -177,8 +199,10 @@ public:
 
         displayLevelLeft = levelLeft.getCurrentValue();
         displayLevelRight = stereo ? levelRight.getCurrentValue() : levelLeft.getCurrentValue();
-        displayCutoffLeft = left;
-        displayCutoffRight = right;
+        // The meters show the cutoff within its range, though a glide may end
+        // a few roundings past it.
+        displayCutoffLeft = juce::jlimit (20.0f, maxCutoff, left);
+        displayCutoffRight = juce::jlimit (20.0f, maxCutoff, right);
 
         juce::dsp::AudioBlock<float> block (buffer);
         auto channel0 = block.getSingleChannelBlock (0);
@@ -334,7 +358,7 @@ int firstDifference (const float* a, const float* b, int numSamples)
 std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftSeed, int numBlocks)
 {
     constexpr juce::int64 driftSeed = 0x5eed;
-    static constexpr int blockSizes[] = {0, 1, 7, 32, 64, 100, 256, 480, 512, 1024, 4096};
+    static constexpr int blockSizes[] = {0, 1, 7, 32, 64, 100, 256, 480, 511, 512, 513, 1024, 1500, 4096};
 
     // The processor hands the gate its parameters' values as they are; the
     // parameters' snapping to their interval is the framework's.
@@ -349,9 +373,8 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
     Parameters parameters;
 
     auto dark = scenario.design == Design::dark;
-    // Blocks up to 1024 samples fit the gate's room for them, 4096 do not:
-    // both of its ways through a block are compared.
-    gate.prepare ({scenario.sampleRate, 1024, scenario.channels});
+    // The host's announced maximum is no limit: longer blocks come too.
+    gate.prepare ({scenario.sampleRate, 256, scenario.channels});
     reference.prepare (scenario.sampleRate, parameters.dissolve);
 
     juce::AudioBuffer<float> input, expected, actual;
@@ -360,7 +383,7 @@ std::string runSideBySide (const Scenario& scenario, juce::int64 referenceDriftS
     {
         if (scenario.secondSampleRate > 0.0 && blockIndex == numBlocks / 2)
         {
-            gate.prepare ({scenario.secondSampleRate, 1024, scenario.channels});
+            gate.prepare ({scenario.secondSampleRate, 256, scenario.channels});
             reference.prepare (scenario.secondSampleRate, parameters.dissolve);
         }
 

@@ -2,6 +2,8 @@
 #include "state/KelStateBlob.h"
 #include "TestHelpers.h"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 using namespace TestHelpers;
@@ -352,6 +354,50 @@ TEST (PluginState, AbsurdExponentsSaturateAtTheRange)
         EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), expected) << text;
         EXPECT_EQ (processor.windowWidth, 345) << text;
         EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 4.0f) << "a parameter the blob leaves out keeps its value";
+    }
+}
+
+TEST (PluginState, NaNFromTheHostIsNeitherHeldNorSaved)
+{
+    // A host that sets Deviance and Dissolve to NaN hears the last good values;
+    // the parameters keep them, and the saved project holds what was playing.
+    // Both ways a wrapper hands a host's value over are tried.
+    for (const auto notifying : {false, true})
+    {
+        SCOPED_TRACE (notifying ? "setValueNotifyingHost" : "setValue, then the listeners");
+        MurelAudioProcessor processor;
+        setParameter (processor, "deviance", 8.0f);
+        setParameter (processor, "dissolve", 3.0f);
+
+        for (const auto* id : {"deviance", "dissolve"})
+        {
+            auto* parameter = processor.valueTreeState.getParameter (id);
+            const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+            if (notifying)
+                parameter->setValueNotifyingHost (nan);
+            else
+            {
+                static_cast<juce::AudioProcessorParameter*> (parameter)->setValue (nan);
+                parameter->sendValueChangedMessageToListeners (nan);
+            }
+
+            EXPECT_TRUE (std::isfinite (parameter->getValue())) << id;
+        }
+
+        EXPECT_EQ (valueOf (processor, "deviance"), 8.0f);
+        EXPECT_EQ (valueOf (processor, "dissolve"), 3.0f);
+
+        const auto saved = saveState (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByAttribute ("id", "deviance")->getStringAttribute ("value"), "8.0");
+        EXPECT_EQ (xml->getChildByAttribute ("id", "dissolve")->getStringAttribute ("value"), "3.0");
+
+        MurelAudioProcessor reopened;
+        restore (reopened, saved);
+        EXPECT_EQ (valueOf (reopened, "deviance"), 8.0f);
+        EXPECT_EQ (valueOf (reopened, "dissolve"), 3.0f);
     }
 }
 

@@ -6,7 +6,9 @@ void KelDarkCharacter::prepare (const KelDspSpec& spec)
     noise.noiseLevel = noiseLevel;
     saturator.prepare (spec);
 
-    const auto size = 2 * static_cast<size_t> (juce::jmax (0, spec.maximumBlockSize));
+    // The gate never colours more than a control block at a time, whatever
+    // the host announced.
+    const auto size = 2 * static_cast<size_t> (KelDspSpec::maxControlBlockSize);
     whites.assign (size, 0.0f);
     gains.assign (size, 0.0f);
     browns.assign (size, 0.0f);
@@ -28,23 +30,23 @@ NoiseKernels::Integration* KelDarkCharacter::begin (int numChannels, int numSamp
     return &integration;
 }
 
-void KelDarkCharacter::finish (juce::AudioBuffer<float>& buffer, const NoiseKernels::Integration* integrated) noexcept
+void KelDarkCharacter::finish (const juce::dsp::AudioBlock<float>& block,
+                               const NoiseKernels::Integration* integrated) noexcept
 {
     if (integrated == nullptr)
     {
-        noise.addNoise (juce::dsp::AudioBlock<float> (buffer),
-                        [this] (float* samples, int count) { saturator.process (samples, count); });
+        noise.addNoise (block, [this] (float* samples, int count) { saturator.process (samples, count); });
         return;
     }
 
     noise.endIntegration (*integrated);
 
-    const auto numSamples = buffer.getNumSamples();
+    const auto numSamples = static_cast<int> (block.getNumSamples());
     constexpr int run = 64; // saturate while the noisy samples are in cache
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        auto* out = buffer.getWritePointer (channel);
+        auto* out = block.getChannelPointer (static_cast<size_t> (channel));
         const auto offset = static_cast<size_t> (channel) * static_cast<size_t> (numSamples);
 
         for (int start = 0; start < numSamples; start += run)

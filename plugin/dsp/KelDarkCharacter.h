@@ -12,16 +12,17 @@
 class KelDarkCharacter
 {
 public:
-    /** Makes room for stereo blocks of up to the maximum block size to be
-        coloured while they are filtered, and resets (not real-time safe).
+    /** Makes room for stereo control blocks (up to
+        KelDspSpec::maxControlBlockSize) to be coloured while they are
+        filtered, and resets (not real-time safe).
     */
     void prepare (const KelDspSpec& spec);
 
     /** Restarts the noise's integrator; its random sequence continues. */
     void reset() noexcept;
 
-    /** Starts colouring a block. A stereo block that fits the prepared size
-        has its noise drawn now, and the noise's integrator is returned for the
+    /** Starts colouring a block. A stereo block that fits the room made has
+        its noise drawn now, and the noise's integrator is returned for the
         filters' stereo loop to run; any other block gets nullptr, and
         finish() colours it all. Real-time safe.
     */
@@ -31,7 +32,7 @@ public:
         saturates it, a few samples at a time while they are in cache. Takes
         what begin() returned. Real-time safe.
     */
-    void finish (juce::AudioBuffer<float>& buffer, const NoiseKernels::Integration* integrated) noexcept;
+    void finish (const juce::dsp::AudioBlock<float>& block, const NoiseKernels::Integration* integrated) noexcept;
 
 private:
     static constexpr float noiseLevel = 0.002f;

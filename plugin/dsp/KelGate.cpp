@@ -21,15 +21,33 @@ float finiteOr (float value, float& lastGood) noexcept
 
 KelGate::KelGate (KelGateMeters& published, juce::int64 driftSeed) : driftRandom (driftSeed), meters (published) {}
 
+bool KelGate::canRunAt (double rate) noexcept
+{
+    // Below about 42 Hz the highest cutoff falls under the lowest, and at 0 Hz
+    // the low-pass design divides by zero.
+    return std::isfinite (rate) && rate > 0.0 && rate <= maxSampleRate
+           && KelGateChannel::maxCutoffFor (rate) >= KelGateChannel::minCutoff;
+}
+
 void KelGate::prepare (const KelDspSpec& spec)
 {
-    sampleRate = spec.sampleRate;
+    running = canRunAt (spec.sampleRate);
+
+    // At a rate it cannot work at the gate lets the audio through untouched;
+    // its parts are prepared for the default rate, never for the bad one, so
+    // that nothing computes a glide length or a filter from it.
+    auto usable = spec;
+
+    if (! running)
+        usable.sampleRate = KelDspSpec{}.sampleRate;
+
+    sampleRate = usable.sampleRate;
     maxCutoff = KelGateChannel::maxCutoffFor (sampleRate);
 
     for (auto& channel : channels)
-        channel.prepare (spec);
+        channel.prepare (usable);
 
-    darkCharacter.prepare (spec);
+    darkCharacter.prepare (usable);
     reset();
 }
 
@@ -64,13 +82,18 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // A reset asked for on another thread is carried out here, between blocks.
+    if (resetRequested.load (std::memory_order_relaxed) && resetRequested.exchange (false, std::memory_order_acquire))
+        reset();
+
     const auto parameters = acceptFinite (incoming);
 
     const auto numSamples = buffer.getNumSamples();
     const auto numActive = juce::jmin (buffer.getNumChannels(), static_cast<int> (channels.size()));
 
-    // A buffer without samples or channels has nothing to measure or filter.
-    if (numSamples <= 0 || numActive <= 0)
+    // A buffer without samples or channels has nothing to measure or filter;
+    // at a rate the gate cannot work at, the audio passes as it came.
+    if (numSamples <= 0 || numActive <= 0 || ! running)
         return;
 
     // A new release time retimes every follower and ends any fall in progress.
@@ -82,8 +105,32 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
             channel.setDissolve (parameters.dissolve);
     }
 
+    // Known silence stays known across the control blocks of this buffer.
+    const auto cleared = buffer.hasBeenCleared();
+    const Block whole (buffer);
+
+    // A long host block is taken as control blocks of at most 512 samples,
+    // so that the cutoff's glide moves in small steps whatever the host's
+    // block size, and a long block sounds like the same audio in short ones.
+    for (int start = 0; start < numSamples; start += KelDspSpec::maxControlBlockSize)
+    {
+        const auto length = juce::jmin (KelDspSpec::maxControlBlockSize, numSamples - start);
+        processControlBlock (whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length)),
+                             cleared,
+                             numActive,
+                             parameters);
+    }
+}
+
+void KelGate::processControlBlock (const Block& block,
+                                   bool cleared,
+                                   int numActive,
+                                   const Parameters& parameters) noexcept
+{
+    const auto numSamples = static_cast<int> (block.getNumSamples());
+
     Measurements measured;
-    measure (buffer, numActive, measured);
+    measure (block, cleared, numActive, measured);
 
     // Each step runs for every channel before the next one starts: the
     // channels' chains of slow operations (pow, tan) then overlap.
@@ -119,30 +166,31 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
 
     // In the dark design a stereo block's noise integrator, a third chain,
     // runs in the filters' loop; other blocks are coloured after it.
-    auto* integration = parameters.dark ? darkCharacter.begin (buffer.getNumChannels(), numSamples) : nullptr;
+    auto* integration =
+        parameters.dark ? darkCharacter.begin (static_cast<int> (block.getNumChannels()), numSamples) : nullptr;
 
-    filter (buffer, numActive, measured, integration);
+    filter (block, numActive, measured, integration);
 
     if (parameters.dark)
-        darkCharacter.finish (buffer, integration);
+        darkCharacter.finish (block, integration);
 }
 
-void KelGate::measure (const juce::AudioBuffer<float>& buffer, int numActive, Measurements& measured) noexcept
+void KelGate::measure (const Block& block, bool cleared, int numActive, Measurements& measured) noexcept
 {
     // A cleared buffer is known silence: the measurements keep their defaults.
-    if (buffer.hasBeenCleared())
+    if (cleared)
         return;
 
-    const auto numSamples = buffer.getNumSamples();
+    const auto numSamples = static_cast<int> (block.getNumSamples());
 
     if (numActive == 2)
-        KelGateChannel::measurePair (buffer.getReadPointer (0),
-                                     buffer.getReadPointer (1),
+        KelGateChannel::measurePair (block.getChannelPointer (0),
+                                     block.getChannelPointer (1),
                                      numSamples,
                                      measured[0],
                                      measured[1]);
     else
-        measured[0] = KelGateChannel::measure (buffer.getReadPointer (0), numSamples);
+        measured[0] = KelGateChannel::measure (block.getChannelPointer (0), numSamples);
 }
 
 void KelGate::publishMeters (int numActive, const Cutoffs& glided, const Cutoffs& filtered) noexcept
@@ -154,27 +202,30 @@ void KelGate::publishMeters (int numActive, const Cutoffs& glided, const Cutoffs
         const auto own = side < numActive;
         const auto source = own ? side : 0;
         meters.level[side].store (channels[static_cast<size_t> (source)].getLevel(), std::memory_order_relaxed);
-        meters.cutoff[side].store (own ? filtered[side] : glided[0], std::memory_order_relaxed);
+        // A glide taken in many steps can end a few float roundings past its
+        // target; the meters show the range the cutoff stands for.
+        const auto cutoff = juce::jlimit (KelGateChannel::minCutoff, maxCutoff, own ? filtered[side] : glided[0]);
+        meters.cutoff[side].store (cutoff, std::memory_order_relaxed);
     }
 }
 
-void KelGate::filter (juce::AudioBuffer<float>& buffer,
+void KelGate::filter (const Block& block,
                       int numActive,
                       const Measurements& measured,
                       NoiseKernels::Integration* integration) noexcept
 {
-    const auto numSamples = buffer.getNumSamples();
+    const auto numSamples = static_cast<int> (block.getNumSamples());
 
     // Two channels' filters are two independent chains: one loop overlaps them.
     if (numActive == 2)
         KelGateChannel::filterPair (channels[0],
-                                    buffer.getWritePointer (0),
+                                    block.getChannelPointer (0),
                                     measured[0].finite,
                                     channels[1],
-                                    buffer.getWritePointer (1),
+                                    block.getChannelPointer (1),
                                     measured[1].finite,
                                     numSamples,
                                     integration);
     else
-        channels[0].filter (buffer.getWritePointer (0), numSamples, measured[0].finite);
+        channels[0].filter (block.getChannelPointer (0), numSamples, measured[0].finite);
 }

@@ -6,6 +6,7 @@
 #include "dsp/KelGateMeters.h"
 
 #include <array>
+#include <atomic>
 #include <limits>
 
 /** The low-pass gate itself, with no knowledge of plug-in hosts: each of the
@@ -31,31 +32,58 @@ public:
     */
     KelGate (KelGateMeters& meters, juce::int64 driftSeed);
 
-    /** Makes room for the stream and resets (not real-time safe). */
+    /** Makes room for the stream and resets (not real-time safe). A sample
+        rate the gate cannot work at (not finite, not above about 42 Hz, where
+        the highest cutoff would fall below the lowest, or above
+        maxSampleRate) leaves every later block as it came.
+    */
     void prepare (const KelDspSpec& spec);
 
     /** Silence, an open filter and no drift, published as such; the next
         block's Dissolve times the follower. The drift's and the noise's
-        random sequences continue. Real-time safe.
+        random sequences continue. Real-time safe; on the audio thread only.
     */
     void reset() noexcept;
 
+    /** reset() from any thread: the audio thread carries it out at the start
+        of its next block, so it never meets a block in progress. Real-time
+        safe; allocates nothing and takes no lock.
+    */
+    void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
+
     /** Filters the buffer in place and publishes the meter values. A value
         that is not finite is replaced by the last finite one (the default
-        before there was one). Real-time safe.
+        before there was one). A block longer than
+        KelDspSpec::maxControlBlockSize runs as consecutive control blocks of
+        at most that length. Real-time safe.
     */
     void process (juce::AudioBuffer<float>& buffer, const Parameters& parameters) noexcept;
 
+    /** Far above any audio stream, and well below the rates at which the
+        glides' lengths in samples (up to 5 s) overflow an int or the 20 Hz
+        filter's poles crowd float's resolution.
+    */
+    static constexpr double maxSampleRate = 1.0e7;
+
+    /** Whether the gate can run at a sample rate (see prepare()). */
+    static bool canRunAt (double sampleRate) noexcept;
+
 private:
+    using Block = juce::dsp::AudioBlock<float>;
     using Measurements = KelGateChannel::Measurement[KelGateMeters::numSides];
     using Cutoffs = float[KelGateMeters::numSides];
 
     Parameters acceptFinite (const Parameters& incoming) noexcept;
 
-    // The steps of process() that are more than a call on each channel.
-    static void measure (const juce::AudioBuffer<float>& buffer, int numActive, Measurements& measured) noexcept;
+    /** One control step and the audio it governs: measure, follow, glide,
+        drift, set the cutoff, publish, filter, colour.
+    */
+    void processControlBlock (const Block& block, bool cleared, int numActive, const Parameters& parameters) noexcept;
+
+    // The steps of a control block that are more than a call on each channel.
+    static void measure (const Block& block, bool cleared, int numActive, Measurements& measured) noexcept;
     void publishMeters (int numActive, const Cutoffs& glided, const Cutoffs& filtered) noexcept;
-    void filter (juce::AudioBuffer<float>& buffer,
+    void filter (const Block& block,
                  int numActive,
                  const Measurements& measured,
                  NoiseKernels::Integration* integration) noexcept;
@@ -65,6 +93,8 @@ private:
 
     double sampleRate = 44100.0;
     float maxCutoff = 20000.0f;
+    bool running = true; // false at a rate the gate cannot work at
+    std::atomic<bool> resetRequested{false};
     // The Dissolve the followers are timed for; NaN until a block brings one.
     float currentDissolve = std::numeric_limits<float>::quiet_NaN();
 
