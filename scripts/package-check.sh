@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a user would meet it: lintian
 # finds no errors, it installs with apt-get, LV2 hosts list the plug-in from
-# /usr/lib/lv2, pluginval validates the VST3 in /usr/lib/vst3, murel-render
-# runs from /usr/bin; then it purges the package and checks nothing is left.
+# /usr/lib/lv2, the hosted tests pass against the installed VST3 and LV2
+# (when BUILD_DIR holds them), murel-render runs from /usr/bin; then it purges
+# the package and checks nothing is left.
 # Installs and removes system-wide: run as root (CI) or with sudo.
 #
 # Usage: scripts/package-check.sh [BUILD_DIR]   (default: build-package)
@@ -129,22 +130,23 @@ trap '$sudo apt-get purge -y -q murel > /dev/null 2>&1 || true; rm -rf "$work"' 
 /usr/bin/murel-render --quiet "$work/demo.flac" || fail "/usr/bin/murel-render cannot write FLAC"
 echo "package-check: murel-render runs from /usr/bin"
 
-pluginval=${PLUGINVAL:-../shared/tools/pluginval/pluginval}
-if [ -x "$pluginval" ]; then
-    pluginval=$(cd "$(dirname "$pluginval")" && pwd)/$(basename "$pluginval")
-    log="$build_dir/pluginval-installed-Murel.vst3.log"
-    # A fresh HOME: the plug-in's settings start from none and the user's stay as they are.
-    mkdir -p "$work/home"
-    if HOME="$work/home" "$root/scripts/with-display.sh" "$pluginval" --strictness-level 10 --validate-in-process \
-        --timeout-ms 300000 --validate /usr/lib/vst3/Murel.vst3 > "$log" 2>&1 \
-        && tail -n 1 "$log" | grep -qx "SUCCESS" && ! grep -qE '!!! |\*\*\* FAILED' "$log"; then
-        echo "package-check: pluginval passed /usr/lib/vst3/Murel.vst3 (log: $log)"
+# The hosted tests, pointed at the installed bundles: what a host meets in the
+# system folders is what the build's own tests passed. They are built by
+# ./run-tests.sh (CI's build/), not by the package build.
+hosted=$(find "$build_dir/tests/hosted" -type f -name MurelHostedTests -perm -u+x 2> /dev/null | head -n 1)
+if [ -n "$hosted" ]; then
+    log="$build_dir/hosted-installed.log"
+    if MUREL_HOSTED_VST3=/usr/lib/vst3/Murel.vst3 MUREL_HOSTED_LV2_FOLDER=/usr/lib/lv2 \
+        "$root/scripts/with-display.sh" "$hosted" --gtest_brief=1 \
+        --gtest_filter='Formats/HostedIdentity.*:Formats/HostedAudio.*:Formats/HostedState.*:Formats/HostedThreads.*' \
+        > "$log" 2>&1; then
+        echo "package-check: the hosted tests pass against /usr/lib/vst3/Murel.vst3 and /usr/lib/lv2 (log: $log)"
     else
-        grep -n -B8 -A4 -E '!!! |\*\*\* FAILED' "$log" | head -n 120 >&2 || tail -n 60 "$log" >&2
-        fail "pluginval on /usr/lib/vst3/Murel.vst3 (log: $log)"
+        tail -n 60 "$log" >&2
+        fail "the hosted tests against the installed bundles (log: $log)"
     fi
 else
-    echo "package-check: pluginval SKIPPED: no pluginval at $pluginval (set PLUGINVAL to its path)"
+    echo "package-check: hosted tests SKIPPED: $build_dir holds no MurelHostedTests (./run-tests.sh $build_dir builds it)"
 fi
 
 $sudo apt-get purge -y -q murel

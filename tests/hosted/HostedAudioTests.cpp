@@ -1,5 +1,11 @@
 #include "AllocationWatch.h"
 #include "HostedPlugin.h"
+#include "LockWatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
 
 // The hosted plug-in's audio: clean numbers at every rate and block size,
 // bounded under automation, and no allocation on the audio thread.
@@ -11,6 +17,16 @@ namespace
     a small vector, on every call; JUCE 8 takes it by reference.
 */
 constexpr int vst3WrapperAllocationsPerBlock = JUCE_MAJOR_VERSION >= 8 ? 0 : 1;
+
+/** Locks that the framework's client wrappers take in each process call,
+    outside anything the plug-in controls: both hold the processor's callback
+    lock, with which a host may suspend processing; and a parameter change
+    that comes with the block reaches the processor through the parameter's
+    listener lock (and, in the LV2 wrapper, the parameter tree's too).
+*/
+constexpr int wrapperLocksPerBlock = 1;
+
+int wrapperLocksPerParameterChange (const juce::String& format) { return format == "LV2" ? 2 : 1; }
 
 class HostedAudio : public ::testing::TestWithParam<juce::String>
 {
@@ -28,7 +44,7 @@ float rms (const juce::AudioBuffer<float>& audio, int start, int length)
 
 TEST_P (HostedAudio, OutputIsCleanAtEveryRateAndBlockSizeInBothDesigns)
 {
-    for (const auto sampleRate : {44100.0, 48000.0, 96000.0})
+    for (const auto sampleRate : {44100.0, 48000.0, 96000.0, 192000.0})
     {
         for (const auto dark : {false, true})
         {
@@ -69,6 +85,155 @@ TEST_P (HostedAudio, OutputIsCleanAtEveryRateAndBlockSizeInBothDesigns)
 
                 plugin->releaseResources();
             }
+        }
+    }
+}
+
+/** A fresh instance in the light design (which has no randomness), its gate
+    set to move.
+*/
+std::unique_ptr<juce::AudioPluginInstance> movingLightGate (const juce::String& format)
+{
+    auto plugin = Hosted::load (format);
+
+    if (plugin == nullptr || ! Hosted::setDark (*plugin, false))
+    {
+        ADD_FAILURE() << "cannot load the plug-in in its light design";
+        return {};
+    }
+
+    Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), -24.0f);
+    Hosted::setReal (*Hosted::parameter (*plugin, "deviance"), 6.0f);
+    return plugin;
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
+{
+    auto audio = Hosted::gateWorkout (2, sampleRate, static_cast<int> (sampleRate / 4));
+    Hosted::processInBlocks (plugin, audio, blockSize);
+    return audio;
+}
+
+TEST_P (HostedAudio, PreparingAgainStartsAfreshWithOrWithoutReleaseInBetween)
+{
+    // What a fresh instance plays at each rate, once prepared.
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+    std::map<double, juce::AudioBuffer<float>> fresh;
+
+    for (const auto rate : rates)
+    {
+        auto plugin = movingLightGate (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (rate, 512);
+        fresh[rate] = render (*plugin, rate, 512);
+        plugin->releaseResources();
+    }
+
+    // One instance that a host keeps preparing, with or without releasing it
+    // first, at a new rate or the one it had: each time it plays what a
+    // fresh one would, with nothing left over from before.
+    const struct
+    {
+        double rate;
+        bool release;
+    } runs[] = {{48000.0, false},
+                {44100.0, true},
+                {192000.0, false},
+                {192000.0, false},
+                {96000.0, true},
+                {48000.0, false},
+                {48000.0, true},
+                {44100.0, false}};
+
+    auto plugin = movingLightGate (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (96000.0, 512);
+    render (*plugin, 96000.0, 512);
+
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (juce::String (run.rate) + " Hz" + (run.release ? ", released first" : ""));
+
+        if (run.release)
+            plugin->releaseResources();
+
+        plugin->prepareToPlay (run.rate, 512);
+        const auto played = render (*plugin, run.rate, 512);
+        const auto& expected = fresh[run.rate];
+        auto differing = 0;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < played.getNumSamples(); ++i)
+                differing += played.getSample (channel, i) != expected.getSample (channel, i) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "samples differ from a fresh instance's";
+        EXPECT_EQ (Hosted::findBadSample (played), "");
+    }
+
+    plugin->releaseResources();
+}
+
+TEST_P (HostedAudio, BlocksSmallerThanAnnouncedStayInsideTheirBuffers)
+{
+    // Each block sits in a buffer of its own between runs of NaN, as in a
+    // host's larger buffer: a plug-in that reads past the block's end plays
+    // NaN, one that writes past it spoils the guard.
+    constexpr int guard = 64;
+    const auto isGuardIntact = [] (const float* samples)
+    {
+        for (int i = 0; i < guard; ++i)
+            if (! std::isnan (samples[i]))
+                return false;
+
+        return true;
+    };
+
+    for (const auto announced : {512, 4096})
+    {
+        for (const auto sampleRate : {44100.0, 192000.0})
+        {
+            SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + juce::String (announced) + " samples announced");
+            auto plugin = movingLightGate (GetParam());
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (Hosted::setDark (*plugin, announced == 4096));
+            plugin->prepareToPlay (sampleRate, announced);
+
+            const auto source = Hosted::gateWorkout (2, sampleRate, static_cast<int> (sampleRate / 4));
+            const int sizes[] = {1, announced / 2 + 3, 17, announced - 1, 2, announced, 64, announced / 8};
+            juce::AudioBuffer<float> storage (2, announced + 2 * guard);
+            juce::MidiBuffer midi;
+            auto peak = 0.0f;
+
+            for (int start = 0, block = 0; start < source.getNumSamples(); ++block)
+            {
+                const auto length = juce::jmin (sizes[block % 8], source.getNumSamples() - start);
+                float* channels[2];
+
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    auto* data = storage.getWritePointer (channel);
+                    std::fill (data, data + storage.getNumSamples(), std::numeric_limits<float>::quiet_NaN());
+                    channels[channel] = data + guard;
+                    std::copy_n (source.getReadPointer (channel, start), length, channels[channel]);
+                }
+
+                juce::AudioBuffer<float> view (channels, 2, length);
+                plugin->processBlock (view, midi);
+
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    ASSERT_TRUE (isGuardIntact (channels[channel] - guard)) << "written before block " << block;
+                    ASSERT_TRUE (isGuardIntact (channels[channel] + length)) << "written after block " << block;
+                }
+
+                const auto bad = Hosted::findBadSample (view);
+                ASSERT_EQ (bad, "") << "block " << block << " of " << length << " samples";
+                peak = juce::jmax (peak, view.getMagnitude (0, length));
+                start += length;
+            }
+
+            EXPECT_GT (peak, 0.1f) << "the burst did not come through";
+            plugin->releaseResources();
         }
     }
 }
@@ -170,11 +335,11 @@ TEST_P (HostedAudio, AutomationInSmallSubBlocksStaysBounded)
     }
 }
 
-TEST_P (HostedAudio, ProcessingAllocatesNothing)
+TEST_P (HostedAudio, ProcessingAllocatesNothingAndTakesNoLock)
 {
-    if (! AllocationWatch::canWatchPlugIn())
-        GTEST_SKIP() << "the plug-in's allocations cannot be watched on this platform (the unit tests' "
-                        "allocation checks cover the processor)";
+    if (! AllocationWatch::canWatchPlugIn() || ! LockWatch::canWatchPlugIn())
+        GTEST_SKIP() << "the plug-in's allocations and locks cannot be watched on this platform (the unit "
+                        "tests' allocation checks cover the processor)";
 
     for (const auto dark : {false, true})
     {
@@ -199,18 +364,25 @@ TEST_P (HostedAudio, ProcessingAllocatesNothing)
 
             auto* frontier = Hosted::parameter (*plugin, "frontier");
             ASSERT_NE (frontier, nullptr);
-            auto allocations = 0;
+            auto allocations = 0, locksAlone = 0, locksWithChange = 0;
 
             for (int block = 0; block < 200; ++block)
             {
-                // Parameter changes go in from outside the watch: what the
-                // host's side allocates for them is the host's business.
-                frontier->setValue (static_cast<float> (block % 10) / 10.0f);
+                // Every other block brings a parameter change, set from
+                // outside the watch: what the host's side allocates for it is
+                // the host's business.
+                const auto changes = block % 2 == 1;
+
+                if (changes)
+                    frontier->setValue (static_cast<float> (block / 2 % 10) / 10.0f);
+
                 quiet.clear();
 
                 AllocationWatch::Scope watch;
+                LockWatch::Scope lockWatch;
                 plugin->processBlock (block % 3 == 0 ? quiet : loud, midi);
                 allocations += AllocationWatch::count();
+                (changes ? locksWithChange : locksAlone) += LockWatch::count();
             }
 
             // The VST3 client wrapper is inside the bundle but around the
@@ -218,6 +390,8 @@ TEST_P (HostedAudio, ProcessingAllocatesNothing)
             // MUREL_TRAP_ALLOCATIONS=1 under a debugger to see who allocates.
             const auto wrapperAllowance = GetParam() == "VST3" ? 200 * vst3WrapperAllocationsPerBlock : 0;
             EXPECT_LE (allocations, wrapperAllowance);
+            EXPECT_EQ (locksAlone, 100 * wrapperLocksPerBlock);
+            EXPECT_LE (locksWithChange, 100 * (wrapperLocksPerBlock + wrapperLocksPerParameterChange (GetParam())));
             plugin->releaseResources();
         }
     }

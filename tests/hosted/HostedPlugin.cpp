@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace Hosted
 {
@@ -106,10 +107,19 @@ bool storeEncodedBlob (juce::AudioPluginInstance& instance, EncodedBlob& found, 
     instance.setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
     return true;
 }
+
+/** A path from the environment when it names one, otherwise this build's. */
+juce::String fromEnvironment (const char* variable, const juce::String& built)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable (variable, {});
+    return juce::File (path.isNotEmpty() ? path : built).getFullPathName();
+}
 } // namespace
 
 //==============================================================================
-Library::Library()
+Library::Library() :
+    vst3Bundle (fromEnvironment ("MUREL_HOSTED_VST3", MUREL_VST3_BUNDLE)),
+    lv2Folder (fromEnvironment ("MUREL_HOSTED_LV2_FOLDER", MUREL_LV2_FOLDER))
 {
     formats.addFormat (new juce::VST3PluginFormat());
 #if JUCE_PLUGINHOST_LV2
@@ -123,13 +133,15 @@ Library::Library()
 
         if (format->getName() == "VST3")
         {
-            where = juce::File (MUREL_VST3_BUNDLE).getFullPathName();
+            where = vst3Bundle;
             format->findAllTypesForFile (found, where);
         }
         else
         {
-            // Only the build's own folder: never the user's ~/.lv2.
-            where = MUREL_LV2_FOLDER;
+            // The folder under test. The framework's LV2 host also reads the
+            // system's folders, where an installed copy would win (lilv keeps
+            // the first plug-in of a URI): loadedFrom() tells.
+            where = lv2Folder;
             format->searchPathsForPlugins (juce::FileSearchPath (where), true);
             format->findAllTypesForFile (found, MUREL_LV2_URI);
         }
@@ -184,6 +196,41 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& format, dou
         ADD_FAILURE() << "cannot load the " << format << " plug-in: " << error;
 
     return instance;
+}
+
+juce::StringArray loadedBinaries (const juce::String& format)
+{
+    juce::StringArray found;
+#if JUCE_LINUX
+    const auto bundle = format == "VST3" ? "/Murel.vst3/" : "/Murel.lv2/";
+    juce::StringArray maps;
+    maps.addLines (juce::File ("/proc/self/maps").loadFileAsString());
+
+    for (const auto& line : maps)
+    {
+        // address, permissions, offset, device, inode, then the path.
+        const auto path = line.fromFirstOccurrenceOf ("/", true, false).trim();
+
+        if (path.contains (bundle) && path.endsWith (".so"))
+            found.addIfNotAlreadyThere (path);
+    }
+#else
+    juce::ignoreUnused (format);
+#endif
+    return found;
+}
+
+juce::File realPath (const juce::String& path)
+{
+#if JUCE_LINUX
+    if (auto* resolved = ::realpath (path.toRawUTF8(), nullptr))
+    {
+        const auto file = juce::String (juce::CharPointer_UTF8 (resolved));
+        ::free (resolved);
+        return juce::File (file);
+    }
+#endif
+    return juce::File (path);
 }
 
 juce::String hostParameterId (const juce::String& format, const juce::String& id)

@@ -15,6 +15,10 @@ namespace Hosted
 /** Owns the format manager and the found plug-ins for the whole run. Made on
     first use (so that listing the tests loads nothing) and released when the
     tests end, while JUCE is still initialised.
+
+    The bundles under test are this build's, unless MUREL_HOSTED_VST3 names a
+    .vst3 bundle or MUREL_HOSTED_LV2_FOLDER a folder of LV2 bundles (the
+    package check points them at the installed copies).
 */
 struct Library
 {
@@ -23,10 +27,22 @@ struct Library
     static Library& get();
     static void release();
 
+    /** The VST3 bundle, or the folder holding the LV2 bundle, under test. */
+    const juce::String vst3Bundle, lv2Folder;
+
     juce::AudioPluginFormatManager formats;
     std::unique_ptr<juce::PluginDescription> vst3, lv2;
     juce::String loadError;
 };
+
+/** The files of the format's plug-in bundles (any "Murel.vst3" or
+    "Murel.lv2") that the process has loaded code from, as the system's
+    loader lists them; empty where it cannot tell (outside Linux).
+*/
+juce::StringArray loadedBinaries (const juce::String& format);
+
+/** The file with every link and ".." resolved, where the platform can. */
+juce::File realPath (const juce::String& path);
 
 /** A fresh instance of the given format ("VST3" or "LV2"); fails the test
     (returns null) when it cannot be loaded.

@@ -119,6 +119,51 @@ TEST_P (HostedState, SavedStateComesBackAfterChangesAndInAFreshInstance)
     checkRestored (*reopened, "fresh instance");
 }
 
+TEST_P (HostedState, RestoringAStateTwiceGivesTheSameState)
+{
+    auto plugin = Hosted::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    // Two states apart in every field.
+    const auto makeState = [&plugin] (float frontier, bool dark, int width)
+    {
+        Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), frontier);
+        runOneBlock (*plugin);
+        Hosted::editPluginState (*plugin,
+                                 [dark, width] (juce::XmlElement& xml)
+                                 {
+                                     xml.setAttribute ("designMode", dark ? "Dark" : "Light");
+                                     xml.setAttribute ("windowWidth", width);
+                                 });
+        runOneBlock (*plugin);
+        return saveState (*plugin);
+    };
+
+    const auto first = makeState (-41.3f, true, 345);
+    const auto second = makeState (-7.5f, false, 512);
+    ASSERT_FALSE (first == second);
+
+    for (const auto* const state : {&first, &second})
+    {
+        const auto& other = state == &first ? second : first;
+        SCOPED_TRACE (state == &first ? "first" : "second");
+
+        restoreState (*plugin, other);
+        runOneBlock (*plugin);
+        restoreState (*plugin, *state);
+        runOneBlock (*plugin);
+        const auto once = saveState (*plugin);
+
+        restoreState (*plugin, *state);
+        runOneBlock (*plugin);
+        const auto twice = saveState (*plugin);
+
+        EXPECT_TRUE (once == *state);
+        EXPECT_TRUE (twice == once);
+    }
+}
+
 /** The hostile classes that crashed hosts before: hidden nesting and entities. */
 std::vector<HostileXml::Document>
     crashingClasses (const std::string& rootStart, const std::string& rootEnd, const std::string& content)

@@ -208,5 +208,84 @@ TEST_P (HostedThreads, ParametersChangedFromAnotherThreadWhileRendering)
     plugin->releaseResources();
 }
 
+TEST_P (HostedThreads, StateSavedAndRestoredOnAnotherThreadWhileRendering)
+{
+    auto plugin = Hosted::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    // Two states apart in every field, as the plug-in saves them.
+    const auto makeState = [&plugin] (float frontier, const char* design, int width)
+    {
+        Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), frontier);
+        juce::AudioBuffer<float> block (2, 256);
+        block.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+        Hosted::editPluginState (*plugin,
+                                 [design, width] (juce::XmlElement& xml)
+                                 {
+                                     xml.setAttribute ("designMode", design);
+                                     xml.setAttribute ("windowWidth", width);
+                                 });
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return state;
+    };
+
+    const juce::MemoryBlock states[] = {makeState (-41.3f, "Dark", 345), makeState (-7.5f, "Light", 512)};
+    std::unique_ptr<juce::XmlElement> expected[2];
+
+    for (int index = 0; index < 2; ++index)
+    {
+        plugin->setStateInformation (states[index].getData(), static_cast<int> (states[index].getSize()));
+        expected[index] = Hosted::pluginState (*plugin);
+        ASSERT_NE (expected[index], nullptr);
+    }
+
+    {
+        AudioThread audio (*plugin);
+
+        // A host saving and restoring off the message thread, as some do
+        // for undo or autosave: each save right after a restore holds the
+        // state just restored.
+        std::atomic<int> restores{0}, mismatches{0};
+        std::thread host (
+            [&]
+            {
+                for (int round = 0; round < 100; ++round)
+                {
+                    const auto& state = states[round % 2];
+                    plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                    const auto saved = Hosted::pluginState (*plugin);
+
+                    if (saved == nullptr || ! saved->isEquivalentTo (expected[round % 2].get(), false))
+                        ++mismatches;
+
+                    ++restores;
+                }
+            });
+
+        // The message thread stays responsive, as a host's would.
+        while (restores.load() < 100)
+            pump (5);
+
+        host.join();
+        pump (20);
+        audio.stop();
+
+        EXPECT_EQ (mismatches.load(), 0);
+        EXPECT_EQ (audio.badSample, "");
+        EXPECT_LT (audio.peak, 2.0f);
+        EXPECT_GT (audio.blocks.load(), 0);
+    }
+
+    // The last one restored (the second) is what the plug-in holds.
+    const auto last = Hosted::pluginState (*plugin);
+    ASSERT_NE (last, nullptr);
+    EXPECT_TRUE (last->isEquivalentTo (expected[1].get(), false));
+    plugin->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedThreads, Hosted::formats(), Hosted::formatName);
 } // namespace
