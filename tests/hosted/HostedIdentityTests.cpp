@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +25,25 @@ const ExpectedParameter expectedParameters[] = {
     {"dissolve", "Dissolve", "s", 0.5f, 5.0f, 0.5f},
 };
 
+/** How many factory presets the LV2 bundle lists beside the one program. */
+int factoryPresetCount()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File (MUREL_PRESETS_CSV).loadFileAsString());
+    lines.removeEmptyStrings();
+    return lines.size() - 1; // the header
+}
+
+/** Where a host's program list holds `name`, or -1. */
+int indexOfProgram (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName (i) == name)
+            return i;
+
+    return -1;
+}
+
 TEST_P (HostedIdentity, NameLatencyAndMidi)
 {
     auto plugin = Hosted::load (GetParam());
@@ -42,7 +62,7 @@ TEST_P (HostedIdentity, NameLatencyAndMidi)
 }
 
 // The LV2 wrapper publishes it as a preset, which the framework's LV2 host
-// lists as a program.
+// lists as a program, beside the factory presets.
 TEST_P (HostedIdentity, OneProgramNamedDefault)
 {
     if (GetParam() == "VST3")
@@ -51,9 +71,14 @@ TEST_P (HostedIdentity, OneProgramNamedDefault)
     auto plugin = Hosted::load (GetParam());
     ASSERT_NE (plugin, nullptr);
 
-    ASSERT_EQ (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getProgramName (0), "Default");
-    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    ASSERT_EQ (plugin->getNumPrograms(), 1 + factoryPresetCount());
+    juce::StringArray names;
+
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+
+    EXPECT_EQ (std::count (names.begin(), names.end(), juce::String ("Default")), 1) << names.joinIntoString (", ");
+    EXPECT_FALSE (names.contains ({})) << names.joinIntoString (", ");
 }
 
 /** What a freshly loaded instance holds and says, to compare one load with another. */
@@ -175,18 +200,22 @@ TEST_P (HostedIdentity, BusesAndTheProgramList)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 
     // One program; choosing or renaming it changes nothing. The framework's
-    // VST3 client lists programs only when there are several.
+    // VST3 client lists programs only when there are several; its LV2 host
+    // lists the bundle's presets, the program and the factory presets.
     const auto before = Hosted::pluginState (*plugin);
     ASSERT_NE (before, nullptr);
-    EXPECT_EQ (plugin->getNumPrograms(), GetParam() == "VST3" ? 0 : 1);
+    const auto isVst3 = GetParam() == "VST3";
+    EXPECT_EQ (plugin->getNumPrograms(), isVst3 ? 0 : 1 + factoryPresetCount());
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
-    [[maybe_unused]] const auto name = plugin->getProgramName (0);
-    plugin->setCurrentProgram (0);
-    plugin->changeProgramName (0, "Renamed");
+    const auto program = isVst3 ? 0 : indexOfProgram (*plugin, "Default");
+    ASSERT_GE (program, 0);
+    [[maybe_unused]] const auto name = plugin->getProgramName (program);
+    plugin->setCurrentProgram (program);
+    plugin->changeProgramName (program, "Renamed");
     const auto after = Hosted::pluginState (*plugin);
     ASSERT_NE (after, nullptr);
     EXPECT_TRUE (after->isEquivalentTo (before.get(), false));
-    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    EXPECT_EQ (plugin->getCurrentProgram(), program);
 
     // A tail the host can add to its render, whatever the format can carry.
     EXPECT_TRUE (std::isfinite (plugin->getTailLengthSeconds()));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -152,16 +153,39 @@ TEST_F (Lv2Bundle, ParametersHaveUnitsAndFloatBounds)
     lilv_nodes_free (parameters);
 }
 
-TEST_F (Lv2Bundle, OnePresetLabelledDefault)
+// The one program is published as a preset labelled "Default", beside the
+// factory presets, each with a label and a comment hosts can show.
+TEST_F (Lv2Bundle, TheProgramLabelledDefaultAndTheFactoryPresets)
 {
+    std::ifstream table (MUREL_TEST_PRESETS_CSV);
+    ASSERT_TRUE (table.good()) << MUREL_TEST_PRESETS_CSV;
+    size_t factoryPresets = 0;
+
+    for (std::string line; std::getline (table, line);)
+        if (! line.empty())
+            ++factoryPresets;
+
+    --factoryPresets; // the header
+
     const auto presetClass = uri ("http://lv2plug.in/ns/ext/presets#Preset");
     auto* presets = lilv_plugin_get_related (plugin, presetClass.get());
-    ASSERT_EQ (lilv_nodes_size (presets), 1u);
+    ASSERT_EQ (lilv_nodes_size (presets), 1u + factoryPresets);
+    int labelledDefault = 0;
 
-    const auto* preset = lilv_nodes_get (presets, lilv_nodes_begin (presets));
-    lilv_world_load_resource (world, preset);
-    EXPECT_EQ (text (get (preset, "http://www.w3.org/2000/01/rdf-schema#label").get()), "Default");
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world, preset);
+        const auto label = get (preset, "http://www.w3.org/2000/01/rdf-schema#label");
+        ASSERT_NE (label, nullptr) << lilv_node_as_uri (preset);
 
+        if (text (label.get()) == "Default")
+            ++labelledDefault;
+        else
+            EXPECT_NE (get (preset, "http://www.w3.org/2000/01/rdf-schema#comment"), nullptr) << text (label.get());
+    }
+
+    EXPECT_EQ (labelledDefault, 1);
     lilv_nodes_free (presets);
 }
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -351,3 +352,50 @@ TEST (Lv2Host, HostsHearEveryValue)
     lilv_state_free (state);
 }
 } // namespace
+
+TEST (Lv2Host, ActivatingAgainBringsBackAFreshInstancesSound)
+{
+    // LV2 hosts deactivate and activate an instance to start it afresh (a
+    // transport stop, a locate): after loud material the next quiet passage
+    // must be a fresh instance's, not one whose gate is still open.
+    Instance used, kept, fresh;
+    ASSERT_NE (used.instance, nullptr);
+    ASSERT_NE (kept.instance, nullptr);
+    ASSERT_NE (fresh.instance, nullptr);
+
+    const auto fill = [] (Instance& instance, float level, double frequency)
+    {
+        for (const auto* in : { "audio_in_1", "audio_in_2" })
+            for (int i = 0; i < blockSize; ++i)
+                instance.audio[in][(size_t) i] = level * (float) std::sin (2.0 * M_PI * frequency * i / sampleRate);
+    };
+
+    for (auto* instance : { &used, &kept })
+    {
+        fill (*instance, 0.9f, 3000.0);
+        for (int block = 0; block < 16; ++block)
+            instance->run();
+    }
+
+    lilv_instance_deactivate (used.instance);
+    lilv_instance_activate (used.instance);
+
+    std::map<Instance*, std::vector<float>> quiet;
+    for (auto* instance : { &used, &kept, &fresh })
+    {
+        fill (*instance, 0.01f, 5000.0);
+        for (int block = 0; block < 8; ++block)
+        {
+            instance->run();
+            for (const auto* out : { "audio_out_1", "audio_out_2" })
+                quiet[instance].insert (quiet[instance].end(), instance->audio[out].begin(), instance->audio[out].end());
+        }
+    }
+
+    EXPECT_EQ (quiet[&used], quiet[&fresh]);
+    // Guards the comparison: without the reset the loud material shows.
+    auto largest = 0.0f;
+    for (size_t i = 0; i < quiet[&kept].size(); ++i)
+        largest = std::max (largest, std::abs (quiet[&kept][i] - quiet[&fresh][i]));
+    EXPECT_GT (largest, 1.0e-3f);
+}

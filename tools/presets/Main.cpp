@@ -53,7 +53,15 @@ juce::String presetsTurtle()
     juce::String text ("@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                        "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                        "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                       "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n");
+
+    // The wrapper's state key, which the framework defines nowhere: described
+    // here, so that the vocabularies' validator finds the presets complete.
+    text << "\n<" << plugin << ":StateString>\n"
+         << "\ta rdf:Property ;\n"
+         << "\trdfs:label \"StateString\" ;\n"
+         << "\trdfs:comment \"The plug-in's state, kept in a preset as the framework's LV2 wrapper stores it.\" .\n";
 
     for (const auto& preset : FactoryPresets::all())
         text << "\n<" << presetUri (preset) << ">\n"
