@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <type_traits>
 
 // The interface IDs this host asks for (the SDK's coreiids.cpp has the base ones).
 namespace Steinberg::Vst
@@ -187,13 +188,19 @@ Instance::Instance (const std::string& modulePath)
     if (! found)
         fail ("the factory has no audio module class");
 
-    void* object = nullptr;
-    if (plugins->createInstance (componentId, Vst::IComponent::iid, &object) != kResultOk || object == nullptr)
-        fail ("cannot create the component");
-    component = static_cast<Vst::IComponent*> (object);
+    // The component and the controller are made and initialised alike.
+    const auto create = [&] (auto*& made, const TUID classId, const TUID iid, const char* what)
+    {
+        void* object = nullptr;
+        if (plugins->createInstance (classId, iid, &object) != kResultOk || object == nullptr)
+            fail (std::string ("cannot create the ") + what);
+        made = static_cast<std::remove_reference_t<decltype (made)>> (object);
 
-    if (component->initialize (&hostApplication) != kResultOk)
-        fail ("the component does not initialise");
+        if (made->initialize (&hostApplication) != kResultOk)
+            fail (std::string ("the ") + what + " does not initialise");
+    };
+
+    create (component, componentId, Vst::IComponent::iid, "component");
 
     processor = query<Vst::IAudioProcessor> (component);
     if (processor == nullptr)
@@ -202,13 +209,7 @@ Instance::Instance (const std::string& modulePath)
     if (component->getControllerClassId (controllerId) != kResultOk)
         fail ("no controller class");
 
-    object = nullptr;
-    if (plugins->createInstance (controllerId, Vst::IEditController::iid, &object) != kResultOk || object == nullptr)
-        fail ("cannot create the controller");
-    controller = static_cast<Vst::IEditController*> (object);
-
-    if (controller->initialize (&hostApplication) != kResultOk)
-        fail ("the controller does not initialise");
+    create (controller, controllerId, Vst::IEditController::iid, "controller");
 
     componentPoint = query<Vst::IConnectionPoint> (component);
     controllerPoint = query<Vst::IConnectionPoint> (controller);
