@@ -10,6 +10,10 @@
 # Murel's own units, and whatever framework code they inline from its headers,
 # keep the flags of the build as a whole. scripts/sanitize.sh and
 # scripts/fuzz.sh say which modules each sanitizer needs, and why.
+#
+# The hosted tests' own copy of the framework is always built at -O1: it is
+# the host around the built plug-ins, which do the work, and -O1 compiles it
+# in about two thirds of the time -O2 takes (less still than Release's -O3).
 
 set (MUREL_FRAMEWORK_OPTIONS "" CACHE STRING "Compile options appended to the framework's units")
 set (MUREL_FRAMEWORK_PLAIN_MODULES "" CACHE STRING "Framework modules built without sanitizers")
@@ -17,10 +21,6 @@ set (MUREL_FRAMEWORK_PLAIN_MODULES "" CACHE STRING "Framework modules built with
 # After every target is declared: the options go to the module sources as the
 # targets that compile them see them (source properties belong to a directory).
 function (murel_apply_framework_options)
-    if (MUREL_FRAMEWORK_OPTIONS STREQUAL "" AND MUREL_FRAMEWORK_PLAIN_MODULES STREQUAL "")
-        return()
-    endif()
-
     set (compilers)
     foreach (target IN ITEMS Murel MurelHostedTests)
         if (TARGET ${target})
@@ -56,6 +56,9 @@ function (murel_apply_framework_options)
         endif()
         if (options)
             set_property (SOURCE ${sources} TARGET_DIRECTORY ${compilers} APPEND PROPERTY COMPILE_OPTIONS ${options})
+        endif()
+        if (TARGET MurelHostedTests)
+            set_property (SOURCE ${sources} TARGET_DIRECTORY MurelHostedTests APPEND PROPERTY COMPILE_OPTIONS -O1)
         endif()
     endforeach()
 endfunction()

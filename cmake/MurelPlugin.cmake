@@ -120,15 +120,33 @@ target_link_libraries (Murel
         juce::juce_audio_plugin_client
         juce::juce_dsp
         # The Standalone app's devices and settings window and the file renderer need these.
-        juce::juce_audio_utils
-    PUBLIC
-        juce::juce_recommended_lto_flags)
+        juce::juce_audio_utils)
 
-# The framework's LTO flags leave GCC to run link-time code generation on one
-# core; every format, test and tool link repeats it.
-if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_link_options (Murel PUBLIC -flto=auto)
+# Link-time optimisation for what ships. With GCC the shared code's objects
+# carry both their optimiser input and ordinary code: the formats (and the
+# benchmarks, which measure what ships) run link-time code generation over
+# them, and every other program (tests, tools) links the ordinary code. Each
+# of those links would otherwise repeat a whole-program optimisation of the
+# framework, minutes of processor time apiece. Other compilers take the
+# framework's own flags, everywhere; MinGW builds no LTO at all.
+if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MINGW)
+    # GCC's linker plugin optimises the objects' optimiser input at link
+    # time unless told not to, even where they also hold ordinary code.
+    target_compile_options (Murel PRIVATE "$<$<CONFIG:Release>:-flto;-ffat-lto-objects>")
+    target_link_options (Murel
+        INTERFACE "$<$<CONFIG:Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:MUREL_LINK_OPTIMISED>>,-flto=auto,-fno-lto>>")
+else()
+    target_link_libraries (Murel PUBLIC juce::juce_recommended_lto_flags)
 endif()
+
+# A program that links the shared code with link-time optimisation.
+function (murel_link_optimised target)
+    set_target_properties (${target} PROPERTIES MUREL_LINK_OPTIMISED ON)
+endfunction()
+
+foreach (format IN LISTS MUREL_FORMATS)
+    murel_link_optimised (Murel_${format})
+endforeach()
 
 # Everything that links the shared code (tests, benchmarks, tools) sees the same
 # headers and configuration as the plug-in formats do.

@@ -16,9 +16,39 @@ set (MUREL_RESOURCE_FILES
 
 list (TRANSFORM MUREL_RESOURCE_FILES PREPEND "${PROJECT_SOURCE_DIR}/")
 
+# The framework rewrites its list of the data's files at every configure, and
+# the data is made again from the list's time: every unit that includes it is
+# compiled again and every program linked again, minutes of work for nothing
+# changed. Where the host has touch, the list gets its old time back when it
+# names the same files and none of them has changed since.
+set (murel_binary_data_list "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_MurelBinaryData/JuceLibraryCode/input_file_list")
+set (murel_binary_data_time "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/murel-binary-data-list-time")
+set (murel_kept_files "")
+file (REMOVE "${murel_binary_data_time}")
+if (CMAKE_HOST_UNIX AND EXISTS "${murel_binary_data_list}")
+    file (READ "${murel_binary_data_list}" murel_kept_files)
+    execute_process (COMMAND touch -r "${murel_binary_data_list}" "${murel_binary_data_time}")
+endif()
+
 juce_add_binary_data (MurelBinaryData
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
     SOURCES ${MUREL_RESOURCE_FILES})
+
+if (EXISTS "${murel_binary_data_time}")
+    file (READ "${murel_binary_data_list}" murel_listed_files)
+    set (murel_binary_data_unchanged TRUE)
+    if (NOT murel_kept_files STREQUAL murel_listed_files)
+        set (murel_binary_data_unchanged FALSE)
+    endif()
+    foreach (resource IN LISTS MUREL_RESOURCE_FILES)
+        if ("${resource}" IS_NEWER_THAN "${murel_binary_data_time}")
+            set (murel_binary_data_unchanged FALSE)
+        endif()
+    endforeach()
+    if (murel_binary_data_unchanged)
+        execute_process (COMMAND touch -r "${murel_binary_data_time}" "${murel_binary_data_list}")
+    endif()
+endif()
 
 set_target_properties (MurelBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)

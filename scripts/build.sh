@@ -14,5 +14,6 @@ take_build_dir build "$@"
 set -- "${build_args[@]}"
 
 jobs=$(build_jobs)
+prefer_ninja
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build_dir" -j"$jobs"

@@ -15,6 +15,7 @@ if [ "${1:-}" = "--build" ]; then
     shift
 fi
 
+prefer_ninja
 mkdir -p build-options
 status=0
 for tests in ON OFF; do

@@ -26,3 +26,15 @@ take_build_dir()
     fi
     build_args=("$@")
 }
+
+# prefer_ninja: new build folders are generated for Ninja when it is there.
+# Make's top level builds the targets one command names one after another,
+# each waiting on the last, so a single long unit leaves the other cores idle;
+# Ninja builds them side by side. A folder already configured keeps its own
+# generator (CMake reads CMAKE_GENERATOR only for a new one).
+prefer_ninja()
+{
+    if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja > /dev/null; then
+        export CMAKE_GENERATOR=Ninja
+    fi
+}

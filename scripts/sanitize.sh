@@ -40,6 +40,7 @@ run_tests() {
     scripts/with-display.sh "$@"
 }
 
+prefer_ninja
 for kind in "${kinds[@]}"; do
     case "$kind" in
         asan)

@@ -38,11 +38,15 @@ std::uint32_t toBits (float value)
     return bits;
 }
 
-/** Runs the vectorised path over bit patterns first, first + stride, ... below
-    end, and returns the first pattern whose result differs from tanhf, or 0.
+/** Runs each path over bit patterns first, first + stride, ... below end, and
+    gives for each the first pattern whose result differs from tanhf, or 0.
+    tanhf is worked out once for all the paths: it costs more than they do.
 */
-std::uint32_t firstMismatch (
-    SaturatorKernels::Path path, std::uint64_t first, std::uint64_t end, std::uint64_t stride, bool flushDenormals)
+std::vector<std::uint32_t> firstMismatches (const std::vector<SaturatorKernels::Path>& paths,
+                                            std::uint64_t first,
+                                            std::uint64_t end,
+                                            std::uint64_t stride,
+                                            bool flushDenormals)
 {
     std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
 
@@ -50,23 +54,39 @@ std::uint32_t firstMismatch (
         noDenormals = std::make_unique<juce::ScopedNoDenormals>();
 
     constexpr size_t chunk = 4093; // odd, so the scalar tail is exercised too
-    std::vector<float> input (chunk), output (chunk);
+    std::vector<float> input (chunk), expected (chunk), output (chunk);
+    std::vector<std::uint32_t> mismatches (paths.size(), 0);
 
     for (auto bits = first; bits < end;)
     {
         size_t n = 0;
 
         for (; n < chunk && bits < end; ++n, bits += stride)
-            input[n] = output[n] = fromBits (static_cast<std::uint32_t> (bits));
+        {
+            input[n] = fromBits (static_cast<std::uint32_t> (bits));
+            expected[n] = std::tanh (input[n]);
+        }
 
-        SaturatorKernels::run (path, output.data(), static_cast<int> (n));
+        for (size_t p = 0; p < paths.size(); ++p)
+        {
+            if (mismatches[p] != 0)
+                continue;
 
-        for (size_t i = 0; i < n; ++i)
-            if (toBits (output[i]) != toBits (std::tanh (input[i])))
-                return toBits (input[i]);
+            std::copy_n (input.begin(), n, output.begin());
+            SaturatorKernels::run (paths[p], output.data(), static_cast<int> (n));
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (toBits (output[i]) != toBits (expected[i]))
+                {
+                    mismatches[p] = toBits (input[i]);
+                    break;
+                }
+            }
+        }
     }
 
-    return 0;
+    return mismatches;
 }
 
 const char* nameOf (SaturatorKernels::Path path)
@@ -88,30 +108,41 @@ const char* nameOf (SaturatorKernels::Path path)
 
 const SaturatorKernels::Path vectorPaths[] = {
     SaturatorKernels::Path::fourWide, SaturatorKernels::Path::eightWide, SaturatorKernels::Path::sixteenWide};
+
+/** The vector paths this processor can run, each noted when it cannot. */
+std::vector<SaturatorKernels::Path> availableVectorPaths()
+{
+    std::vector<SaturatorKernels::Path> paths;
+
+    for (const auto path : vectorPaths)
+    {
+        if (SaturatorKernels::isAvailable (path))
+            paths.push_back (path);
+        else
+            std::cout << "[   NOTE   ] " << nameOf (path) << " path not available here: tanhf is called directly\n";
+    }
+
+    return paths;
+}
 } // namespace
 
 TEST (KelSaturator, VectorPathsEqualTanhfForEveryInputTheyCover)
 {
-    for (const auto path : vectorPaths)
+    const auto paths = availableVectorPaths();
+
+    // Every float with 2^-55 <= |x| < 22, both signs, with denormals flushed
+    // as the processor runs; two threads, one sign each.
+    constexpr std::uint64_t low = 0x24000000u, high = 0x41b00000u, sign = 0x80000000u;
+    std::vector<std::uint32_t> negative;
+    std::thread other ([&] { negative = firstMismatches (paths, sign | low, sign | high, 1, true); });
+    const auto positive = firstMismatches (paths, low, high, 1, true);
+    other.join();
+
+    for (size_t p = 0; p < paths.size(); ++p)
     {
-        SCOPED_TRACE (nameOf (path));
-
-        if (! SaturatorKernels::isAvailable (path))
-        {
-            std::cout << "[   NOTE   ] " << nameOf (path) << " path not available here: tanhf is called directly\n";
-            continue;
-        }
-
-        // Every float with 2^-55 <= |x| < 22, both signs, with denormals flushed
-        // as the processor runs; two threads, one sign each.
-        constexpr std::uint64_t low = 0x24000000u, high = 0x41b00000u, sign = 0x80000000u;
-        std::uint32_t positive = 0, negative = 0;
-        std::thread other ([&] { negative = firstMismatch (path, sign | low, sign | high, 1, true); });
-        positive = firstMismatch (path, low, high, 1, true);
-        other.join();
-
-        EXPECT_EQ (positive, 0u) << "tanhf differs at 0x" << std::hex << positive;
-        EXPECT_EQ (negative, 0u) << "tanhf differs at 0x" << std::hex << negative;
+        SCOPED_TRACE (nameOf (paths[p]));
+        EXPECT_EQ (positive[p], 0u) << "tanhf differs at 0x" << std::hex << positive[p];
+        EXPECT_EQ (negative[p], 0u) << "tanhf differs at 0x" << std::hex << negative[p];
     }
 }
 
@@ -136,16 +167,17 @@ TEST (KelSaturator, VectorPathsEqualTanhfEverywhereWithDenormalsKept)
                               -std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN()};
 
-    for (const auto path : vectorPaths)
+    // Every 61st bit pattern of all 2^32, including zeros, denormals,
+    // |x| >= 22, infinities and NaN, which go to tanhf lane by lane.
+    const auto paths = availableVectorPaths();
+    const auto mismatches = firstMismatches (paths, 0, std::uint64_t (1) << 32, 61, false);
+
+    for (size_t p = 0; p < paths.size(); ++p)
+        EXPECT_EQ (mismatches[p], 0u) << nameOf (paths[p]) << ": tanhf differs at 0x" << std::hex << mismatches[p];
+
+    for (const auto path : paths)
     {
         SCOPED_TRACE (nameOf (path));
-
-        if (! SaturatorKernels::isAvailable (path))
-            continue;
-
-        // Every 61st bit pattern of all 2^32, including zeros, denormals,
-        // |x| >= 22, infinities and NaN, which go to tanhf lane by lane.
-        EXPECT_EQ (firstMismatch (path, 0, std::uint64_t (1) << 32, 61, false), 0u);
 
         for (const bool flush : {false, true})
         {

@@ -132,8 +132,10 @@ elseif args.phase == "reopen" then
   check (not plugin:isnil () and string.find (plugin:name (), args.name, 1, true), "the plug-in is gone")
   local c = controls (plugin)
 
-  -- Ardour reads LV2 parameter values back only when the plug-in announces
-  -- a change, so for LV2 the restored values are checked in the saved state.
+  -- Ardour 7 never reads an LV2 property's value from the plug-in into its
+  -- control (the control holds only what was set through it, and nothing of
+  -- it is saved), so for LV2 the restored values are checked by the sound
+  -- below and in the saved state.
   if format == "VST3" then
     for id, value in pairs (closed_setting) do
       local restored = from_control (c[id], id)
