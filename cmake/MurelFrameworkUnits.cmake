@@ -11,6 +11,8 @@
 # keep the flags of the build as a whole. scripts/sanitize.sh and
 # scripts/fuzz.sh say which modules each sanitizer needs, and why.
 #
+# The framework's units never take a target's precompiled headers.
+#
 # The hosted tests' own copy of the framework is always built at -O1: it is
 # the host around the built plug-ins, which do the work, and -O1 compiles it
 # in about two thirds of the time -O2 takes (less still than Release's -O3).
@@ -60,6 +62,8 @@ function (murel_apply_framework_options)
         if (TARGET MurelHostedTests)
             set_property (SOURCE ${sources} TARGET_DIRECTORY MurelHostedTests APPEND PROPERTY COMPILE_OPTIONS -O1)
         endif()
+        # A unit of the framework sets its own macros before its headers.
+        set_property (SOURCE ${sources} TARGET_DIRECTORY ${compilers} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
     endforeach()
 endfunction()
 

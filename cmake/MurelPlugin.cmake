@@ -91,6 +91,16 @@ if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     endif()
 endif()
 
+# The editor, state and Standalone units share one precompiled copy of the
+# framework's headers, which is most of what each of them costs to compile.
+# The signal path goes without: it includes only what it uses, and a missing
+# include there must still show. The framework's own units never take it
+# (cmake/MurelFrameworkUnits.cmake).
+target_precompile_headers (Murel PRIVATE <juce_audio_utils/juce_audio_utils.h>)
+get_target_property (murel_sources Murel SOURCES)
+list (FILTER murel_sources INCLUDE REGEX "/dsp/")
+set_source_files_properties (${murel_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
 # Includes name their folder: "dsp/KelGate.h", "state/KelXmlGate.h", "gui/...", "standalone/...".
 target_include_directories (Murel PUBLIC "${murel_plugin_dir}")
 
