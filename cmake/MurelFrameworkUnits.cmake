@@ -11,7 +11,8 @@
 # keep the flags of the build as a whole. scripts/sanitize.sh and
 # scripts/fuzz.sh say which modules each sanitizer needs, and why.
 #
-# The framework's units never take a target's precompiled headers.
+# The framework's units never take a target's precompiled headers, and
+# compile without warnings.
 #
 # The hosted tests' own copy of the framework is always built at -O1: it is
 # the host around the built plug-ins, which do the work, and -O1 compiles it
@@ -30,9 +31,7 @@ function (murel_apply_framework_options)
         endif()
     endforeach()
 
-    set (modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
-                 juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
-                 juce_audio_plugin_client juce_dsp)
+    set (modules ${MUREL_FRAMEWORK_MODULES})
 
     separate_arguments (extra UNIX_COMMAND "${MUREL_FRAMEWORK_OPTIONS}")
     string (REPLACE " " ";" plain "${MUREL_FRAMEWORK_PLAIN_MODULES}")
@@ -64,6 +63,11 @@ function (murel_apply_framework_options)
         endif()
         # A unit of the framework sets its own macros before its headers.
         set_property (SOURCE ${sources} TARGET_DIRECTORY ${compilers} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+        # Its warnings are the framework's, not Murel's to mend (its headers
+        # are system headers to Murel's units for the same reason).
+        if (NOT MSVC)
+            set_property (SOURCE ${sources} TARGET_DIRECTORY ${compilers} APPEND PROPERTY COMPILE_OPTIONS -w)
+        endif()
     endforeach()
 endfunction()
 

@@ -16,6 +16,23 @@ endif()
 
 message (STATUS "Murel: building against JUCE ${JUCE_VERSION}")
 
+# The framework's modules that this project compiles.
+set (MUREL_FRAMEWORK_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+                             juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
+                             juce_audio_plugin_client juce_dsp)
+
+# The framework's headers (and the SDKs and libraries inside its modules) are
+# included as system headers: their warnings are not Murel's to mend, and by
+# the dozen they would hide a warning in Murel's own code.
+foreach (module IN LISTS MUREL_FRAMEWORK_MODULES ITEMS juce_vst3_headers juce_lilv_headers juce_ara_headers)
+    if (TARGET ${module})
+        get_target_property (murel_module_includes ${module} INTERFACE_INCLUDE_DIRECTORIES)
+        if (murel_module_includes)
+            set_property (TARGET ${module} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${murel_module_includes})
+        endif()
+    endif()
+endforeach()
+
 find_package (PkgConfig REQUIRED)
 
 if (WIN32)

@@ -155,7 +155,9 @@ TEST (HostCalls, RatesTheGateCannotWorkAtPassTheAudioAsItCame)
                     EXPECT_EQ (KelGate::canRunAt (row.sampleRate), row.gateRuns);
 
                     if (! row.gateRuns)
+                    {
                         ASSERT_TRUE (sameBits (audio, input)) << "block " << block;
+                    }
 
                     for (int side = 0; side < 2; ++side)
                     {

@@ -79,7 +79,19 @@ TEST (HostedVst3Reset, SetProcessingFalseBringsBackAFreshInstancesSound)
         Hosted::processInBlocks (*plugin, loud, 512);
     }
 
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (used->getPlatformSpecificData());
+    // The host's own way to the VST3 component behind the framework's instance.
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+
+    used->getExtensions (finder);
+    auto* component = finder.component;
     ASSERT_NE (component, nullptr);
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)),

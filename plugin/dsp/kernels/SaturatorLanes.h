@@ -131,9 +131,12 @@ struct Lanes
     /** tanhf on every sample; `scalar` takes the lanes and the tail the vectors do not. */
     static void process (float* samples, std::size_t count, float (*scalar) (float)) noexcept
     {
+        // The vectors' end, worked out once: GCC reads a bound it has to
+        // derive from the loop as a possible overflow in the tail below.
+        const auto vectorEnd = count - count % width;
         std::size_t i = 0;
 
-        for (; i + width <= count; i += width)
+        for (; i < vectorEnd; i += width)
         {
             F v;
             std::memcpy (&v, samples + i, sizeof v);
