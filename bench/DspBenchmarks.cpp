@@ -2,6 +2,7 @@
 #include "BenchSignals.h"
 
 #include "dsp/KelLowPass.h"
+#include "dsp/KelDarkCharacter.h"
 #include "dsp/KelNoiseGenerator.h"
 #include "dsp/KelSaturator.h"
 #include "MurelAudioProcessor.h"
@@ -118,7 +119,7 @@ void noise (benchmark::State& state)
 
     KelNoiseGenerator generator;
     generator.prepare ({sampleRate, numSamples, 2});
-    generator.noiseLevel = 0.002f;
+    generator.noiseLevel = KelDarkCharacter::noiseLevel;
 
     juce::AudioBuffer<float> buffer (2, numSamples);
     BenchSignals::Feed feed;
@@ -144,7 +145,7 @@ void saturation (benchmark::State& state, bool library)
     juce::AudioBuffer<float> noisy;
     noisy.makeCopyOf (BenchSignals::gateSignal());
     KelNoiseGenerator generator;
-    generator.noiseLevel = 0.002f;
+    generator.noiseLevel = KelDarkCharacter::noiseLevel;
     generator.addNoise (juce::dsp::AudioBlock<float> (noisy), [] (float*, int) {});
 
     juce::AudioBuffer<float> buffer (2, numSamples);

@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "dsp/KelDarkCharacter.h"
 
 #include <random>
 
@@ -11,7 +12,7 @@ struct ReferenceNoise
 {
     std::minstd_rand engine{1};
     float brown = 0.0f;
-    float level = 0.01f;
+    float level = KelDarkCharacter::noiseLevel;
 
     float draw (float a, float b)
     {
@@ -72,9 +73,9 @@ TEST (NoiseSource, EngineMatchesTheMinimalStandardSequence)
 TEST (NoiseSource, AddsExactlyTheSpecifiedSequenceAcrossBlocksAndChannels)
 {
     KelNoiseGenerator generator;
-    prepared (generator, 0.002f);
+    prepared (generator, KelDarkCharacter::noiseLevel);
     ReferenceNoise reference;
-    reference.level = 0.002f;
+    reference.level = KelDarkCharacter::noiseLevel;
 
     for (int block = 0; block < 20; ++block)
     {
@@ -89,8 +90,8 @@ TEST (NoiseSource, AddsExactlyTheSpecifiedSequenceAcrossBlocksAndChannels)
 TEST (NoiseSource, ChannelOneContinuesWhereChannelZeroEnded)
 {
     KelNoiseGenerator stereo, mono;
-    const auto twoChannels = noiseOver (prepared (stereo, 0.002f), 2, 64);
-    const auto oneChannel = noiseOver (prepared (mono, 0.002f), 1, 128);
+    const auto twoChannels = noiseOver (prepared (stereo, KelDarkCharacter::noiseLevel), 2, 64);
+    const auto oneChannel = noiseOver (prepared (mono, KelDarkCharacter::noiseLevel), 1, 128);
 
     for (int i = 0; i < 64; ++i)
     {
@@ -102,8 +103,8 @@ TEST (NoiseSource, ChannelOneContinuesWhereChannelZeroEnded)
 TEST (NoiseSource, StaysWithinItsBoundAndAddsToTheSignal)
 {
     KelNoiseGenerator generator;
-    prepared (generator, 0.002f);
-    const auto bound = 1.05f * (0.707f + 1.0f) * 0.002f;
+    prepared (generator, KelDarkCharacter::noiseLevel);
+    const auto bound = 1.05f * (0.707f + 1.0f) * KelDarkCharacter::noiseLevel;
 
     for (int block = 0; block < 200; ++block)
     {
@@ -112,8 +113,8 @@ TEST (NoiseSource, StaysWithinItsBoundAndAddsToTheSignal)
     }
 
     KelNoiseGenerator a, b;
-    prepared (a, 0.002f);
-    prepared (b, 0.002f);
+    prepared (a, KelDarkCharacter::noiseLevel);
+    prepared (b, KelDarkCharacter::noiseLevel);
     auto signal = TestHelpers::constant (2, 100, 0.25f);
     addNoise (a, signal);
     const auto noise = noiseOver (b, 2, 100);
@@ -125,8 +126,8 @@ TEST (NoiseSource, StaysWithinItsBoundAndAddsToTheSignal)
 TEST (NoiseSource, EmptyBlocksConsumeNothingAndPrepareOnlyClearsTheBrownState)
 {
     KelNoiseGenerator withEmpty, plain;
-    prepared (withEmpty, 0.002f);
-    prepared (plain, 0.002f);
+    prepared (withEmpty, KelDarkCharacter::noiseLevel);
+    prepared (plain, KelDarkCharacter::noiseLevel);
 
     noiseOver (withEmpty, 0, 0);
     noiseOver (withEmpty, 2, 0);
@@ -134,12 +135,12 @@ TEST (NoiseSource, EmptyBlocksConsumeNothingAndPrepareOnlyClearsTheBrownState)
 
     // After a new prepare the white and gain draws continue, the integrator restarts.
     KelNoiseGenerator generator;
-    prepared (generator, 0.002f);
+    prepared (generator, KelDarkCharacter::noiseLevel);
     noiseOver (generator, 1, 1000);
-    prepared (generator, 0.002f);
+    prepared (generator, KelDarkCharacter::noiseLevel);
 
     ReferenceNoise reference;
-    reference.level = 0.002f;
+    reference.level = KelDarkCharacter::noiseLevel;
     for (int i = 0; i < 1000; ++i)
         reference.next();
     reference.brown = 0.0f;

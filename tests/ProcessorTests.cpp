@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "dsp/KelDarkCharacter.h"
 #include "dsp/KelNoiseGenerator.h"
 
 using namespace TestHelpers;
@@ -497,7 +498,7 @@ TEST (DarkCharacter, SilenceGivesTheNoiseBedThroughTanhAndDriftStaysInRange)
 
     KelNoiseGenerator reference;
     reference.prepare ({48000.0, 480, 2});
-    reference.noiseLevel = 0.002f;
+    reference.noiseLevel = KelDarkCharacter::noiseLevel;
     auto drifted = false, independent = false;
 
     for (int block = 0; block < 200; ++block)
@@ -619,7 +620,7 @@ TEST (DarkCharacter, ToggleFreezesAndResumesDriftAndNoise)
 
     KelNoiseGenerator reference;
     reference.prepare ({48000.0, 480, 2});
-    reference.noiseLevel = 0.002f;
+    reference.noiseLevel = KelDarkCharacter::noiseLevel;
     auto expected = constant (2, 480, 0.0f);
 
     for (int block = 0; block < 21; ++block)

@@ -34,8 +34,10 @@ public:
     */
     void finish (const juce::dsp::AudioBlock<float>& block, const NoiseKernels::Integration* integrated) noexcept;
 
-private:
+    /** Linear gain of the noise bed. */
     static constexpr float noiseLevel = 0.002f;
+
+private:
 
     KelNoiseGenerator noise;
     KelSaturator saturator;

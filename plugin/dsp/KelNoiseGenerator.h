@@ -105,8 +105,9 @@ public:
         NoiseKernels::mixInto (out, whites, browns, gains, currentMix(), static_cast<size_t> (juce::jmax (0, count)));
     }
 
-    /** Linear gain of the added noise; the owner writes it directly. */
-    float noiseLevel = 0.01f;
+    /** Linear gain of the added noise; the owner writes it directly (the dark
+        design's is KelDarkCharacter::noiseLevel). Silent until then. */
+    float noiseLevel = 0.0f;
 
 private:
     NoiseKernels::Mix currentMix() const noexcept { return {whiteRange, gainRange, whiteAmount, noiseLevel}; }

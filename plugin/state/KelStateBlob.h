@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/DesignMode.h"
+#include "common/EditorSize.h"
 
 #include <optional>
 
@@ -16,7 +17,7 @@ namespace KelStateBlob
 struct Contents
 {
     juce::ValueTree parameters;
-    int windowWidth = 200;
+    int windowWidth = EditorSize::defaultWidth;
     DesignMode designMode = DesignMode::Light;
 };
 
