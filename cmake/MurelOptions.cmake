@@ -5,6 +5,7 @@ option (MUREL_BUILD_TESTS "Build the unit, command-line and hosted tests" ON)
 option (MUREL_BUILD_BENCHMARKS "Build the benchmarks" ON)
 option (MUREL_BUILD_TOOLS "Build the command-line tools (murel-render, murel-snapshot)" ON)
 option (MUREL_BUILD_FUZZERS "Build the libFuzzer targets (clang only; see scripts/fuzz.sh)" OFF)
+option (MUREL_LINK_TIME_OPTIMISATION "Link the formats and the benchmarks with link-time optimisation (Release)" ON)
 
 # By default the build uses the system's JUCE package (Debian ships 7.0.5).
 # Point MUREL_JUCE_SOURCE_DIR at a JUCE 8 checkout to build against that instead.

@@ -138,8 +138,12 @@ target_link_libraries (Murel
 # them, and every other program (tests, tools) links the ordinary code. Each
 # of those links would otherwise repeat a whole-program optimisation of the
 # framework, minutes of processor time apiece. Other compilers take the
-# framework's own flags, everywhere; MinGW builds no LTO at all.
-if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MINGW)
+# framework's own flags, everywhere; MinGW builds no LTO at all, and neither
+# does a build with MUREL_LINK_TIME_OPTIMISATION off (CI's JUCE 8 build, which
+# is there for the framework, not for what ships).
+if (NOT MUREL_LINK_TIME_OPTIMISATION)
+    # Nothing: every program links the ordinary objects.
+elseif (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MINGW)
     # GCC's linker plugin optimises the objects' optimiser input at link
     # time unless told not to, even where they also hold ordinary code.
     target_compile_options (Murel PRIVATE "$<$<CONFIG:Release>:-flto;-ffat-lto-objects>")
