@@ -141,15 +141,13 @@ target_link_libraries (Murel
 # framework's own flags, everywhere; MinGW builds no LTO at all, and neither
 # does a build with MUREL_LINK_TIME_OPTIMISATION off (CI's JUCE 8 build, which
 # is there for the framework, not for what ships).
-if (NOT MUREL_LINK_TIME_OPTIMISATION)
-    # Nothing: every program links the ordinary objects.
-elseif (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MINGW)
+if (MUREL_LINK_TIME_OPTIMISATION AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MINGW)
     # GCC's linker plugin optimises the objects' optimiser input at link
     # time unless told not to, even where they also hold ordinary code.
     target_compile_options (Murel PRIVATE "$<$<CONFIG:Release>:-flto;-ffat-lto-objects>")
     target_link_options (Murel
         INTERFACE "$<$<CONFIG:Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:MUREL_LINK_OPTIMISED>>,-flto=auto,-fno-lto>>")
-else()
+elseif (MUREL_LINK_TIME_OPTIMISATION)
     target_link_libraries (Murel PUBLIC juce::juce_recommended_lto_flags)
 endif()
 

@@ -37,10 +37,7 @@ juce_add_binary_data (MurelBinaryData
 
 if (EXISTS "${murel_binary_data_time}")
     file (READ "${murel_binary_data_list}" murel_listed_files)
-    set (murel_binary_data_unchanged TRUE)
-    if (NOT murel_kept_files STREQUAL murel_listed_files)
-        set (murel_binary_data_unchanged FALSE)
-    endif()
+    string (COMPARE EQUAL "${murel_kept_files}" "${murel_listed_files}" murel_binary_data_unchanged)
     foreach (resource IN LISTS MUREL_RESOURCE_FILES)
         if ("${resource}" IS_NEWER_THAN "${murel_binary_data_time}")
             set (murel_binary_data_unchanged FALSE)

@@ -38,7 +38,6 @@ public:
     static constexpr float noiseLevel = 0.002f;
 
 private:
-
     KelNoiseGenerator noise;
     KelSaturator saturator;
     std::vector<float> whites, gains, browns; // two channels' worth, channel after channel
