@@ -136,7 +136,15 @@ function (murel_use_juce_config target visibility)
 endfunction()
 
 # Exact float comparisons are the point of several tests (bit identity, state
-# round trips); the framework's recommended warnings would flag each one.
+# round trips); the framework's recommended warnings would flag each one. The
+# switch is a linked target's, not the test's own option: a target's own
+# options come before those it links, where JUCE 8's -Wfloat-equal would
+# undo it.
 function (murel_allow_exact_float_comparison target)
-    target_compile_options (${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wno-float-equal>)
+    if (NOT TARGET murel_exact_float_comparison)
+        add_library (murel_exact_float_comparison INTERFACE)
+        target_compile_options (murel_exact_float_comparison
+            INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wno-float-equal>)
+    endif()
+    target_link_libraries (${target} PRIVATE murel_exact_float_comparison)
 endfunction()
