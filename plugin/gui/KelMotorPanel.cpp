@@ -177,11 +177,9 @@ juce::Rectangle<int> KelMotorPanel::getMarkerBounds() const
 {
     const auto page = getLocalBounds();
     const auto strip = Grid::markerStrip.scaledTo (page);
-    const auto offset = juce::jmap (frontierSlider.getValue(),
-                                    static_cast<double> (KelVerticalMeter::bottomDb),
-                                    static_cast<double> (KelVerticalMeter::topDb),
-                                    scaleHeight(),
-                                    0.0);
+    // The marker's top edge lies where the top of a bar showing the threshold would.
+    const auto height = scaleHeight();
+    const auto offset = height - KelVerticalMeter::heightForLevel (frontierSlider.getValue(), height);
 
     return {Grid::markerX.scaled (page.getWidth(), KelLayout::referenceWidth),
             strip.getY() + juce::roundToInt (offset),
