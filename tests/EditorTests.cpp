@@ -1,3 +1,4 @@
+#include "common/KelGateScale.h"
 #include "gui/KelColours.h"
 #include "gui/KelLookAndFeel.h"
 #include "gui/MurelAudioProcessorEditor.h"
@@ -359,6 +360,59 @@ TEST_F (EditorTest, MotorPageLaysOutMetersAndKnobsAndTheMarkerFollowsTheThreshol
                                       juce::Point<int> (99, row.markerTop)})
                 EXPECT_EQ (image.getPixelAt (pixel.x, pixel.y), mode == DesignMode::Light ? lightFill : darkFill)
                     << label;
+        }
+    }
+}
+
+TEST_F (EditorTest, TheMarkerLiesWhereAMeterBarShowingTheThresholdEnds)
+{
+    const auto barColour = KelColours::meterBar (DesignMode::Light);
+    const auto ink = KelColours::ink (DesignMode::Light);
+
+    for (const auto width : {150, 200, 317, 600})
+    {
+        openAt (width, DesignMode::Light);
+        auto& page = view->motorPage;
+        const auto meters = childrenOfType<KelVerticalMeter> (page);
+        ASSERT_EQ (meters.size(), 2u);
+        const auto meter = meters[0]->getBounds();
+        // The marker's column on the 300 x 900 grid: x 148.
+        const auto markerColumn = 148 * page.getWidth() / 300;
+
+        for (const auto level : {-60.0f, -41.3f, -27.0f, -6.5f, 0.0f, 6.0f})
+        {
+            setParameter (processor, KelParameters::frontier.id, level);
+            processor.meters.level[0] = level;
+            processor.meters.cutoff[0] = KelGateScale::maxCutoff; // no overlay over the bar
+            page.timerCallback();
+
+            const auto image = page.createComponentSnapshot (page.getLocalBounds());
+            const auto label = ::testing::Message() << width << " wide, " << level << " dB";
+
+            // The bar's first whole row; a bar of nothing ends at the meter's bottom edge.
+            auto barTop = meter.getBottom();
+            for (int y = meter.getY(); y < meter.getBottom(); ++y)
+            {
+                if (image.getPixelAt (meter.getCentreX(), y) == barColour)
+                {
+                    barTop = y;
+                    break;
+                }
+            }
+
+            auto markerTop = -1;
+            for (int y = meter.getY() - 2; y <= meter.getBottom() + 2; ++y)
+            {
+                if (image.getPixelAt (markerColumn, y) == ink)
+                {
+                    markerTop = y;
+                    break;
+                }
+            }
+
+            // The marker stands on the scale's exact height, the meter on whole pixels.
+            ASSERT_GE (markerTop, 0) << label;
+            EXPECT_NEAR (markerTop, barTop, 1) << label;
         }
     }
 }

@@ -26,7 +26,7 @@ bool KelGate::canRunAt (double rate) noexcept
     // Below about 42 Hz the highest cutoff falls under the lowest, and at 0 Hz
     // the low-pass design divides by zero.
     return std::isfinite (rate) && rate > 0.0 && rate <= maxSampleRate
-           && KelGateChannel::maxCutoffFor (rate) >= KelGateChannel::minCutoff;
+           && KelGateChannel::maxCutoffFor (rate) >= KelGateScale::minCutoff;
 }
 
 void KelGate::prepare (const KelDspSpec& spec)
@@ -63,7 +63,7 @@ void KelGate::reset() noexcept
 
     for (int side = 0; side < KelGateMeters::numSides; ++side)
     {
-        meters.level[side].store (KelGateChannel::silenceDb);
+        meters.level[side].store (KelGateScale::floorDb);
         meters.cutoff[side].store (maxCutoff);
     }
 }
@@ -204,7 +204,7 @@ void KelGate::publishMeters (int numActive, const Cutoffs& glided, const Cutoffs
         meters.level[side].store (channels[static_cast<size_t> (source)].getLevel(), std::memory_order_relaxed);
         // A glide taken in many steps can end a few float roundings past its
         // target; the meters show the range the cutoff stands for.
-        const auto cutoff = juce::jlimit (KelGateChannel::minCutoff, maxCutoff, own ? filtered[side] : glided[0]);
+        const auto cutoff = juce::jlimit (KelGateScale::minCutoff, maxCutoff, own ? filtered[side] : glided[0]);
         meters.cutoff[side].store (cutoff, std::memory_order_relaxed);
     }
 }

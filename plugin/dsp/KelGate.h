@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KelGateScale.h"
 #include "dsp/KelDarkCharacter.h"
 #include "dsp/KelDspSpec.h"
 #include "dsp/KelGateChannel.h"
@@ -92,7 +93,7 @@ private:
     Parameters lastGood;
 
     double sampleRate = 44100.0;
-    float maxCutoff = 20000.0f;
+    float maxCutoff = KelGateScale::maxCutoff;
     bool running = true; // false at a rate the gate cannot work at
     std::atomic<bool> resetRequested{false};
     // The Dissolve the followers are timed for; NaN until a block brings one.

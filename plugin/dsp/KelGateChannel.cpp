@@ -67,7 +67,7 @@ KelGateChannel::Measurement KelGateChannel::levelFromSumOfSquares (double sum, i
     }
 
     if (rms > 0.0f)
-        result.level = juce::jmax (std::log10 (rms) * 20.0f, silenceDb);
+        result.level = juce::jmax (std::log10 (rms) * 20.0f, KelGateScale::floorDb);
 
     return result;
 }
@@ -77,13 +77,13 @@ float KelGateChannel::cutoffForLevel (float followedLevel, float frontier, float
     if (followedLevel >= frontier)
         return maxCutoffHz;
 
-    const auto x = (followedLevel + 60.0f) / (frontier + 60.0f);
-    return minCutoff + (maxCutoffHz - minCutoff) * std::pow (x, deviance);
+    const auto x = (followedLevel - KelGateScale::floorDb) / (frontier - KelGateScale::floorDb);
+    return KelGateScale::minCutoff + (maxCutoffHz - KelGateScale::minCutoff) * std::pow (x, deviance);
 }
 
 float KelGateChannel::maxCutoffFor (double rate) noexcept
 {
-    return juce::jmin (20000.0f, static_cast<float> (0.5 * rate * 0.95));
+    return juce::jmin (KelGateScale::maxCutoff, static_cast<float> (0.5 * rate * 0.95));
 }
 
 void KelGateChannel::prepare (const KelDspSpec& spec)
@@ -99,7 +99,7 @@ void KelGateChannel::reset() noexcept
     lowPass.reset();
 
     level.reset (sampleRate, 0.0);
-    level.setCurrentAndTargetValue (silenceDb);
+    level.setCurrentAndTargetValue (KelGateScale::floorDb);
     cutoff.reset (sampleRate, cutoffGlideSeconds);
     cutoff.setCurrentAndTargetValue (maxCutoff);
     wander.reset (sampleRate, driftLegSeconds);
@@ -134,7 +134,7 @@ float KelGateChannel::drift (float cutoffHz, int numSamples, juce::Random& rando
         Compat::setTargetValue (wander, random.nextFloat() * (2.0f * driftRangeHz) - driftRangeHz);
 
     const auto offset = advanceToBlockEnd (wander, numSamples);
-    return juce::jlimit (minCutoff, maxCutoff, cutoffHz + offset);
+    return juce::jlimit (KelGateScale::minCutoff, maxCutoff, cutoffHz + offset);
 }
 
 void KelGateChannel::setCutoff (float cutoffHz) { lowPass.setCutoff (sampleRate, cutoffHz, filterQ); }

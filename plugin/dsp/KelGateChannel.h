@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "common/KelGateScale.h"
 #include "dsp/KelDspSpec.h"
 #include "dsp/KelLowPass.h"
 
@@ -15,16 +16,13 @@ class KelGateChannel
 public:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    static constexpr float silenceDb = -60.0f;
-    static constexpr float minCutoff = 20.0f;
-
-    /** RMS level of a block in dB, floored at -60. A block that cannot be
+    /** RMS level of a block in dB, floored at silence. A block that cannot be
         measured (NaN or an infinite sum) reads as silence and is flagged, so
         that it cannot poison the filter.
     */
     struct Measurement
     {
-        float level = silenceDb;
+        float level = KelGateScale::floorDb;
         bool finite = true;
     };
 
@@ -36,7 +34,7 @@ public:
     /** Cutoff in Hz for a followed level, threshold and curve exponent. */
     static float cutoffForLevel (float level, float frontier, float deviance, float maxCutoff);
 
-    /** The highest cutoff at a sample rate: 0.95 of Nyquist, at most 20 kHz. */
+    /** The highest cutoff at a sample rate: 0.95 of Nyquist, at most KelGateScale::maxCutoff. */
     static float maxCutoffFor (double sampleRate) noexcept;
 
     /** Takes the stream's rate and resets (not real-time safe). */
@@ -98,7 +96,7 @@ private:
     static float advanceToBlockEnd (Smoother& smoother, int numSamples);
 
     double sampleRate = 44100.0;
-    float maxCutoff = 20000.0f;
+    float maxCutoff = KelGateScale::maxCutoff;
     Smoother level, cutoff, wander;
     KelLowPass lowPass;
 

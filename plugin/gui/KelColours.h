@@ -21,13 +21,15 @@ inline const juce::Colour darkMeterBar{0xffc0c0c0};
 
 inline juce::Colour background (DesignMode mode) { return mode == DesignMode::Light ? paper : night; }
 
-/** Text, icons, markers and the closed part of a meter. */
+/** Text, icons, markers, button fills, sliders and the closed part of a meter. */
 inline juce::Colour ink (DesignMode mode)
 {
     return mode == DesignMode::Light ? juce::Colours::black : juce::Colours::white;
 }
 
-/** The inside of a meter and the colour ink is inverted to. */
+/** The inside of a meter, the colour ink is inverted to, and what is written
+    on ink (a button's caption, a tooltip's text).
+*/
 inline juce::Colour blank (DesignMode mode)
 {
     return mode == DesignMode::Light ? juce::Colours::white : juce::Colours::black;

@@ -38,7 +38,7 @@ public:
                                bool shouldDrawButtonAsDown) override
     {
         // Hovering deliberately changes nothing; only a press shows.
-        g.setColour (shouldDrawButtonAsDown ? juce::Colours::grey : foregroundColour());
+        g.setColour (shouldDrawButtonAsDown ? juce::Colours::grey : KelColours::ink (designMode));
         g.fillRect (juce::Rectangle<int> (0, 0, button.getWidth(), button.getHeight()));
     }
 
@@ -52,7 +52,7 @@ public:
         // The caption follows the width alone, so a button keeps its text size
         // however tall the layout makes it.
         g.setFont (Utils::loadFont (width * 12.0f / 93.75f));
-        g.setColour (designMode == DesignMode::Light ? juce::Colours::white : juce::Colours::black);
+        g.setColour (KelColours::blank (designMode));
         g.drawText (button.getButtonText(),
                     juce::Rectangle<float> (0.0f, 0.0f, width, static_cast<float> (button.getHeight())),
                     juce::Justification::centred,
@@ -76,7 +76,7 @@ public:
         // Whole pixels for the track keep it crisp at every window size.
         const auto trackTop = y + height / 2 - static_cast<int> (trackThickness * 0.5f);
 
-        g.setColour (foregroundColour());
+        g.setColour (KelColours::ink (designMode));
         g.fillRect (juce::Rectangle<int> (x, trackTop, width, static_cast<int> (trackThickness)));
         g.fillRect (juce::Rectangle<float> (sliderPos - thumbSide * 0.5f,
                                             static_cast<float> (trackTop) - thumbSide * 0.5f + trackThickness * 0.5f,
@@ -158,8 +158,8 @@ public:
 
     void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override
     {
-        g.fillAll (foregroundColour());
-        const auto textColour = designMode == DesignMode::Light ? juce::Colours::white : juce::Colours::black;
+        g.fillAll (KelColours::ink (designMode));
+        const auto textColour = KelColours::blank (designMode);
 
         if (juce::roundToInt (oneLineTipWidth (text)) <= width)
         {
@@ -174,10 +174,13 @@ public:
         layout.draw (g, area.withSizeKeepingCentre (layout.getWidth(), layout.getHeight()));
     }
 
-    /** The same for every slider; the settings panel widens its sliders by
-        twice this so that the track gets the width it wants.
+    /** The same for every slider, in pixels at every window size; the settings
+        panel widens its sliders by twice this so that the track gets the
+        width it wants.
     */
-    int getSliderThumbRadius (juce::Slider& /*slider*/) override { return 25; }
+    static constexpr int sliderThumbRadius = 25;
+
+    int getSliderThumbRadius (juce::Slider& /*slider*/) override { return sliderThumbRadius; }
 
 private:
     static constexpr float tooltipTextHeight = 14.0f;
@@ -198,12 +201,6 @@ private:
     static float oneLineTipWidth (const juce::String& text)
     {
         return Compat::stringWidth (Utils::loadFont (tooltipTextHeight), text) + 2.0f * tooltipTextHeight;
-    }
-
-    /** Button fill and slider colour: dark shapes on the light page and the reverse. */
-    juce::Colour foregroundColour() const
-    {
-        return designMode == DesignMode::Light ? juce::Colours::black : juce::Colours::white;
     }
 
     juce::SharedResourcePointer<Utils::AppTypeface> sharedTypeface;

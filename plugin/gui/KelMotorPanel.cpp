@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "gui/KelColours.h"
+#include "gui/KelDrawables.h"
 #include "gui/KelLayout.h"
 
 namespace
@@ -40,10 +41,8 @@ KelMotorPanel::KelMotorPanel (KelEditorHost& host, const DesignMode& mode) :
     describeMeter (*leftMeter, "left");
     describeMeter (*rightMeter, "right");
 
-    lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhite_svg,
-                                                           static_cast<size_t> (BinaryData::murelbgwhite_svgSize));
-    darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblack_svg,
-                                                          static_cast<size_t> (BinaryData::murelbgblack_svgSize));
+    lightBackground = KelDrawables::load (BinaryData::murelbgwhite_svg, BinaryData::murelbgwhite_svgSize);
+    darkBackground = KelDrawables::load (BinaryData::murelbgblack_svg, BinaryData::murelbgblack_svgSize);
 
     setUpKnob (frontierSlider,
                frontierAttachment,
@@ -83,10 +82,7 @@ KelMotorPanel::~KelMotorPanel()
 
 void KelMotorPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (KelColours::background (designMode));
-
-    if (auto* background = designMode == DesignMode::Light ? lightBackground.get() : darkBackground.get())
-        background->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+    KelDrawables::paintPage (g, getLocalBounds(), designMode, lightBackground.get(), darkBackground.get());
 
     g.setColour (KelColours::ink (designMode));
     g.fillRect (getMarkerBounds());
@@ -177,11 +173,9 @@ juce::Rectangle<int> KelMotorPanel::getMarkerBounds() const
 {
     const auto page = getLocalBounds();
     const auto strip = Grid::markerStrip.scaledTo (page);
-    const auto offset = juce::jmap (frontierSlider.getValue(),
-                                    static_cast<double> (KelVerticalMeter::bottomDb),
-                                    static_cast<double> (KelVerticalMeter::topDb),
-                                    scaleHeight(),
-                                    0.0);
+    // The marker's top edge lies where the top of a bar showing the threshold would.
+    const auto height = scaleHeight();
+    const auto offset = height - KelVerticalMeter::heightForLevel (frontierSlider.getValue(), height);
 
     return {Grid::markerX.scaled (page.getWidth(), KelLayout::referenceWidth),
             strip.getY() + juce::roundToInt (offset),

@@ -3,7 +3,9 @@
 #include "BinaryData.h"
 #include "gui/AppTypeface.h"
 #include "gui/KelColours.h"
+#include "gui/KelDrawables.h"
 #include "gui/KelLayout.h"
+#include "gui/KelLookAndFeel.h"
 #include "state/KelNumberText.h"
 #include "state/KelSettingsStore.h"
 
@@ -17,12 +19,11 @@ using KelLayout::nearest;
 */
 namespace Grid
 {
-/** The sliders' track columns; each slider reaches a thumb radius beyond its
-    track on both sides (the look and feel's 25 px, which does not scale).
+/** The sliders' track columns; each slider reaches the look and feel's thumb
+    radius (which does not scale) beyond its track on both sides.
 */
 constexpr Box windowSizeTrack{nearest (50), nearest (212.5), nearest (200), nearest (25)};
 constexpr Box designModeTrack{nearest (50), nearest (337.5), nearest (200), nearest (25)};
-constexpr int thumbRadius = 25;
 
 constexpr Box resetButton{nearest (50), nearest (425), nearest (93.75), nearest (25)};
 constexpr Box saveButton{nearest (156.25), nearest (425), nearest (93.75), nearest (25)};
@@ -37,10 +38,8 @@ constexpr float versionTextHeight = 12.0f;
 KelSettingsPanel::KelSettingsPanel (KelEditorHost& editorHost, const DesignMode& mode) :
     host (editorHost), designMode (mode)
 {
-    lightBackground = juce::Drawable::createFromImageData (BinaryData::murelbgwhiteback_svg,
-                                                           static_cast<size_t> (BinaryData::murelbgwhiteback_svgSize));
-    darkBackground = juce::Drawable::createFromImageData (BinaryData::murelbgblackback_svg,
-                                                          static_cast<size_t> (BinaryData::murelbgblackback_svgSize));
+    lightBackground = KelDrawables::load (BinaryData::murelbgwhiteback_svg, BinaryData::murelbgwhiteback_svgSize);
+    darkBackground = KelDrawables::load (BinaryData::murelbgblackback_svg, BinaryData::murelbgblackback_svgSize);
 
     windowSizeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     windowSizeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -79,8 +78,7 @@ KelSettingsPanel::KelSettingsPanel (KelEditorHost& editorHost, const DesignMode&
 
     makerButton =
         std::make_unique<KelFocusRing<juce::DrawableButton>> ("TarvoButton", juce::DrawableButton::ImageFitted);
-    donationIcon = juce::Drawable::createFromImageData (BinaryData::murelbuymeacoffeen_svg,
-                                                        static_cast<size_t> (BinaryData::murelbuymeacoffeen_svgSize));
+    donationIcon = KelDrawables::load (BinaryData::murelbuymeacoffeen_svg, BinaryData::murelbuymeacoffeen_svgSize);
     addAndMakeVisible (*makerButton);
     makerButton->setEdgeIndent (0);
     makerButton->addListener (this);
@@ -106,18 +104,15 @@ KelSettingsPanel::~KelSettingsPanel()
 
 void KelSettingsPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (KelColours::background (designMode));
-
-    if (auto* background = designMode == DesignMode::Light ? lightBackground.get() : darkBackground.get())
-        background->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+    KelDrawables::paintPage (g, getLocalBounds(), designMode, lightBackground.get(), darkBackground.get());
 }
 
 void KelSettingsPanel::resized()
 {
     const auto page = getLocalBounds();
 
-    windowSizeSlider.setBounds (Grid::windowSizeTrack.scaledTo (page).expanded (Grid::thumbRadius, 0));
-    designModeSlider.setBounds (Grid::designModeTrack.scaledTo (page).expanded (Grid::thumbRadius, 0));
+    windowSizeSlider.setBounds (Grid::windowSizeTrack.scaledTo (page).expanded (KelLookAndFeel::sliderThumbRadius, 0));
+    designModeSlider.setBounds (Grid::designModeTrack.scaledTo (page).expanded (KelLookAndFeel::sliderThumbRadius, 0));
     resetButton.setBounds (Grid::resetButton.scaledTo (page));
     saveButton.setBounds (Grid::saveButton.scaledTo (page));
     makerButton->setBounds (Grid::makerButton.scaledTo (page));

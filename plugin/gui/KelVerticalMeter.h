@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "common/KelGateScale.h"
 #include "gui/KelColours.h"
 
 #include <cmath>
@@ -51,9 +52,10 @@ public:
         g.setColour (KelColours::meterBar (designMode));
         fillIfVisible (g, height - barHeight, width, barHeight);
 
-        // Three decades of cutoff, 20 kHz down to 20 Hz, cover the bar from its top.
-        constexpr auto log10Of20k = 4.30103016f;
-        auto closedHeight = (std::log10 (cutoffFrequency) - log10Of20k) * barHeight / -3.0f;
+        // Hangs from the bar's top: nothing at the open filter's cutoff, the
+        // whole bar at the closed one's, in equal steps per decade between.
+        const auto openLog10 = std::log10 (KelGateScale::maxCutoff);
+        auto closedHeight = (std::log10 (cutoffFrequency) - openLog10) * barHeight / -KelGateScale::cutoffDecades;
 
         if (barHeight < closedHeight)
             closedHeight = barHeight;
@@ -63,18 +65,20 @@ public:
     }
 
     /** The meter's scale: how high a bar of `levelDb` reaches in a meter
-        `meterHeight` tall. The threshold marker beside the meters uses it too.
+        `meterHeight` tall. The threshold marker beside the meters uses it too,
+        in double, as it places itself on the scale's exact height.
     */
-    static float heightForLevel (float levelDb, float meterHeight)
+    template <typename Value>
+    static Value heightForLevel (Value levelDb, Value meterHeight)
     {
-        return juce::jmap (levelDb, bottomDb, topDb, 0.0f, meterHeight);
+        return juce::jmap (levelDb, static_cast<Value> (bottomDb), static_cast<Value> (topDb), Value{}, meterHeight);
     }
 
-    static constexpr float bottomDb = -60.0f;
-    static constexpr float topDb = 6.0f;
+    static constexpr float bottomDb = KelGateScale::floorDb;
+    static constexpr float topDb = KelGateScale::topDb;
 
-    float level = -60.0f;
-    float cutoffFrequency = 20000.0f;
+    float level = KelGateScale::floorDb;
+    float cutoffFrequency = KelGateScale::maxCutoff;
 
 private:
     /** Read-only: the level is the input's, not something to set. */
@@ -91,7 +95,8 @@ private:
         const KelVerticalMeter& meter;
     };
 
-    // A negative height (below -60 dB, or a cutoff above 20 kHz) draws nothing.
+    // A negative height (a level below the floor, or a cutoff above the open
+    // filter's) draws nothing.
     static void fillIfVisible (juce::Graphics& g, float top, float width, float height)
     {
         if (height > 0.0f)

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "gui/KelColours.h"
+#include "gui/KelDrawables.h"
 #include "common/EditorSize.h"
 #include "gui/KelLayout.h"
 
@@ -21,11 +22,6 @@ constexpr Box settingsButton{225, nearest (37.5), 25, 25};
 constexpr Box lightDesignButton{145, 45, 10, 10};
 constexpr Box darkDesignButton{135, 35, 30, 30};
 } // namespace Grid
-
-std::unique_ptr<juce::Drawable> loadDrawable (const char* data, int size)
-{
-    return juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-}
 
 /** The largest 1 : 3 page that fits in `area`, centred in it. A host may give
     the window any size, past the constrainer (a window manager resizing the
@@ -55,12 +51,12 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (juce::AudioProcessor& p, K
     addAndMakeVisible (tabs);
 
     logoButton = std::make_unique<juce::DrawableButton> ("TarvoButton", juce::DrawableButton::ImageFitted);
-    logoImage = loadDrawable (BinaryData::murelicotarvo_svg, BinaryData::murelicotarvo_svgSize);
+    logoImage = KelDrawables::load (BinaryData::murelicotarvo_svg, BinaryData::murelicotarvo_svgSize);
     addAndMakeVisible (*logoButton);
     logoButton->setEdgeIndent (0);
 
-    darkModeImage = loadDrawable (BinaryData::murelicodark_svg, BinaryData::murelicodark_svgSize);
-    lightModeImage = loadDrawable (BinaryData::murelicolight_svg, BinaryData::murelicolight_svgSize);
+    darkModeImage = KelDrawables::load (BinaryData::murelicodark_svg, BinaryData::murelicodark_svgSize);
+    lightModeImage = KelDrawables::load (BinaryData::murelicolight_svg, BinaryData::murelicolight_svgSize);
 
     // The sun is shown only on the dark background, so it is made white once here.
     if (lightModeImage != nullptr)
@@ -72,8 +68,8 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (juce::AudioProcessor& p, K
     designModeButton->addListener (this);
 
     settingsButton = std::make_unique<IconButton> ("SettingsButton", juce::DrawableButton::ImageFitted);
-    menuImage = loadDrawable (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize);
-    closeImage = loadDrawable (BinaryData::murelicox_svg, BinaryData::murelicox_svgSize);
+    menuImage = KelDrawables::load (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize);
+    closeImage = KelDrawables::load (BinaryData::murelicox_svg, BinaryData::murelicox_svgSize);
     addAndMakeVisible (*settingsButton);
     settingsButton->setEdgeIndent (0);
     settingsButton->addListener (this);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "common/KelGateScale.h"
+
 /** The three knobs as the host sees them: one table, read by the processor's
     parameter layout, the editor and the tools.
 */
@@ -17,7 +19,7 @@ struct Spec
     juce::NormalisableRange<float> range() const { return {start, end, interval, 1.0f}; }
 };
 
-inline constexpr Spec frontier{"frontier", "Frontier", "dB", -60.0f, 6.0f, 0.1f, 0.0f};
+inline constexpr Spec frontier{"frontier", "Frontier", "dB", KelGateScale::floorDb, KelGateScale::topDb, 0.1f, 0.0f};
 inline constexpr Spec deviance{"deviance", "Deviance", "", 1.0f, 16.0f, 0.1f, 1.0f};
 inline constexpr Spec dissolve{"dissolve", "Dissolve", "s", 0.5f, 5.0f, 0.1f, 0.5f};
 
