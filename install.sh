@@ -18,36 +18,34 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 # MurelPresets writes the factory presets: into the LV2 bundle, and as .vstpreset files.
 targets=(Murel_VST3 Murel_LV2 Murel_Standalone MurelPresets)
 
-# The renderer is a target only when the tools are on (MUREL_BUILD_TOOLS).
-# The help text is taken whole before it is searched: piped straight into
-# "grep -q", make dies of SIGPIPE when grep stops reading early, and under
-# pipefail that reads as "no such target".
-target_list=$(cmake --build build --target help)
+# The configured build's facts name the renderer only when the tools are on
+# (MUREL_BUILD_TOOLS).
+read_facts build
 with_render=false
-if grep -qE '^(\.\.\. )?murel-render(:|$)' <<< "$target_list"; then
+if [ -n "${MUREL_RENDER:-}" ]; then
     with_render=true
     targets+=(murel-render)
 fi
 cmake --build build -j"$(build_jobs)" --target "${targets[@]}"
+load_facts build MUREL_VST3_BUNDLE MUREL_LV2_BUNDLE MUREL_STANDALONE
 
-artefacts=build/Murel_artefacts/Release
 vst3_dir="$HOME/.vst3"
 lv2_dir="$HOME/.lv2"
 bin_dir="$HOME/.local/bin"
 mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
 
-rm -rf "$vst3_dir/Murel.vst3" "$lv2_dir/Murel.lv2"
-cp -R "$artefacts/VST3/Murel.vst3" "$vst3_dir/"
-cp -R "$artefacts/LV2/Murel.lv2" "$lv2_dir/"
+vst3_name=$(basename "$MUREL_VST3_BUNDLE")
+lv2_name=$(basename "$MUREL_LV2_BUNDLE")
+rm -rf "${vst3_dir:?}/${vst3_name:?}" "${lv2_dir:?}/${lv2_name:?}"
+cp -R "$MUREL_VST3_BUNDLE" "$vst3_dir/"
+cp -R "$MUREL_LV2_BUNDLE" "$lv2_dir/"
 
 # VST3 hosts on Linux look for a plug-in's presets under ~/.vst3/presets/<maker>/<plug-in>.
-# shellcheck source=/dev/null
-. build/murel-facts.sh
-presets_dir="$vst3_dir/presets/Tarvo/Murel"
+presets_dir="$vst3_dir/presets/$MUREL_VST3_PRESETS_SUBFOLDER"
 mkdir -p "$presets_dir"
 cp "$MUREL_VST3_PRESETS"/*.vstpreset "$presets_dir/"
 # Lower case, as commands are on Linux and as the Debian package names it.
-install -m 755 "$artefacts/Standalone/Murel" "$bin_dir/murel"
+install -m 755 "$MUREL_STANDALONE" "$bin_dir/murel"
 
 # A menu entry and its icon, as the package installs them. The entry names
 # the program by its full path: a desktop session may not have ~/.local/bin
@@ -83,12 +81,11 @@ if [ -f "$old_standalone" ] && [ ! "$old_standalone" -ef "$bin_dir/murel" ]; the
 fi
 
 if $with_render; then
-    render=$(find build/tools -type f -name murel-render -perm -u+x -print -quit)
-    if [ -z "$render" ]; then
-        echo "install.sh: murel-render was built but is not under build/tools" >&2
+    if [ ! -x "$MUREL_RENDER" ]; then
+        echo "install.sh: murel-render was built but is not at $MUREL_RENDER" >&2
         exit 1
     fi
-    install -m 755 "$render" "$bin_dir/murel-render"
+    install -m 755 "$MUREL_RENDER" "$bin_dir/murel-render"
     demo_dir="$HOME/Murel-demo"
     mkdir -p "$demo_dir"
     "$bin_dir/murel-render" --quiet --frontier -6 --deviance 2.5 --tail --plot "$demo_dir/demo.png" "$demo_dir/demo.wav"
@@ -96,9 +93,9 @@ fi
 
 echo
 echo "Installed:"
-echo "  VST3          $vst3_dir/Murel.vst3"
+echo "  VST3          $vst3_dir/$vst3_name"
 echo "  VST3-presets  $presets_dir"
-echo "  LV2           $lv2_dir/Murel.lv2"
+echo "  LV2           $lv2_dir/$lv2_name"
 echo "  Standalone    $bin_dir/murel"
 echo "  menu-entry    $apps_dir/murel.desktop"
 if $with_render; then

@@ -11,6 +11,9 @@ option (MUREL_LINK_TIME_OPTIMISATION "Link the formats and the benchmarks with l
 # Point MUREL_JUCE_SOURCE_DIR at a JUCE 8 checkout to build against that instead.
 set (MUREL_JUCE_SOURCE_DIR "" CACHE PATH "Optional JUCE source tree (e.g. JUCE 8) to use instead of the installed package")
 
+# The maker, as hosts show it and as the folders named after it (VST3 presets,
+# the package's vendor) spell it.
+set (MUREL_COMPANY_NAME "Tarvo")
 set (MUREL_MAKER_URL "https://tarvo.audio" CACHE STRING "Web address opened by the maker button")
 set (MUREL_LV2_URI "https://tarvo.audio/plugins/murel" CACHE STRING "LV2 plug-in URI")
 # What LV2 hosts show of the plug-in: where it is filed, its licence (as in

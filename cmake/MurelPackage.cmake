@@ -22,7 +22,7 @@ set (CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install (DIRECTORY "$<TARGET_FILE_DIR:Murel_VST3>/../../" DESTINATION lib/vst3/Murel.vst3)
 install (DIRECTORY "$<TARGET_FILE_DIR:Murel_LV2>/" DESTINATION lib/lv2/Murel.lv2)
 # The factory presets where VST3 hosts on Linux look for a plug-in's presets.
-install (DIRECTORY "${MUREL_VST3_PRESETS_DIR}/" DESTINATION share/vst3/presets/Tarvo/Murel)
+install (DIRECTORY "${MUREL_VST3_PRESETS_DIR}/" DESTINATION share/vst3/presets/${MUREL_VST3_PRESETS_SUBFOLDER})
 install (PROGRAMS "$<TARGET_FILE:Murel_Standalone>" DESTINATION bin RENAME murel)
 install (TARGETS murel-render RUNTIME DESTINATION bin)
 
@@ -102,7 +102,7 @@ install (CODE "${murel_strip_code}")
 #-------------------------------------------------------------------------------
 set (CPACK_GENERATOR DEB)
 set (CPACK_PACKAGE_NAME murel)
-set (CPACK_PACKAGE_VENDOR Tarvo)
+set (CPACK_PACKAGE_VENDOR "${MUREL_COMPANY_NAME}")
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set (CPACK_PACKAGE_CONTACT "${MUREL_PACKAGE_MAINTAINER}")
 set (CPACK_PACKAGING_INSTALL_PREFIX /usr)

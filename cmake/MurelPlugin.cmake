@@ -13,7 +13,7 @@ endif()
 # Plug-ins go to the user's folders only on an explicit install, never on every build.
 juce_add_plugin (Murel
     PRODUCT_NAME "${PROJECT_NAME}"
-    COMPANY_NAME "Tarvo"
+    COMPANY_NAME "${MUREL_COMPANY_NAME}"
     COMPANY_WEBSITE "${MUREL_MAKER_URL}"
     BUNDLE_ID "audio.tarvo.murel"
     VERSION "${PROJECT_VERSION}"

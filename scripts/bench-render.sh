@@ -5,14 +5,18 @@
 #
 #   scripts/bench-render.sh [BUILD_DIR] [RUNS]
 #
-# BUILD_DIR defaults to ./build (it must hold tools/render/murel-render); RUNS
-# to 7. Needs sox (apt-get install -y sox). Run it on a quiet machine.
+# BUILD_DIR defaults to ./build (configured with the tools on, and
+# murel-render built); RUNS to 7. Needs sox (apt-get install -y sox). Run it
+# on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. scripts/common.sh
 
 build_dir=${1:-build}
 runs=${2:-7}
-render="$build_dir/tools/render/murel-render"
+read_facts "$build_dir" MUREL_RENDER || fail "cannot use the build in $build_dir"
+render=$MUREL_RENDER
 
 if [[ ! -x "$render" ]]; then
     echo "bench-render: $render not found; build the murel-render target first" >&2

@@ -1,6 +1,10 @@
 # shellcheck shell=bash
 # Sourced by the scripts: the helpers several of them share.
 
+# The build's facts: read_facts and load_facts.
+# shellcheck source=load-facts.sh
+. "$(dirname "${BASH_SOURCE[0]}")/load-facts.sh"
+
 # build_jobs: how many compile jobs a build runs. CMAKE_BUILD_PARALLEL_LEVEL
 # when the user has set it (CMake's own variable, so one setting limits every
 # build), else one per core.
@@ -16,6 +20,7 @@ build_jobs()
 # take_build_dir DEFAULT "$@": sets build_dir to the first argument unless it
 # starts with '-' (then it is a CMake argument and build_dir is DEFAULT), and
 # build_args to the arguments that remain.
+# shellcheck disable=SC2034 # build_dir and build_args are for the caller
 take_build_dir()
 {
     build_dir=$1
@@ -37,4 +42,12 @@ prefer_ninja()
     if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja > /dev/null; then
         export CMAKE_GENERATOR=Ninja
     fi
+}
+
+# fail MESSAGE...: says what failed, under the running script's name
+# ("host-checks: FAIL: ..."), and exits.
+fail()
+{
+    echo "$(basename "$0" .sh): FAIL: $*" >&2
+    exit 1
 }

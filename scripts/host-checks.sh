@@ -11,13 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 helpers=$(pwd)/scripts/host-checks
+# shellcheck source=common.sh
+. scripts/common.sh
 started=$(date +%s)
-
-fail()
-{
-    echo "host-checks: FAIL: $*" >&2
-    exit 1
-}
 
 step()
 {
@@ -25,9 +21,9 @@ step()
 }
 
 build_dir=$(cd "${1:-build}" && pwd) || fail "no build folder ${1:-build}: configure and build first"
-# shellcheck source=scripts/load-facts.sh
-. scripts/load-facts.sh
-load_facts "$build_dir" || fail "cannot use the build in $build_dir"
+# Every host below needs both bundles, and the Standalone has its own check.
+load_facts "$build_dir" MUREL_VST3_BUNDLE MUREL_LV2_BUNDLE MUREL_STANDALONE \
+    || fail "cannot use the build in $build_dir"
 uri=$MUREL_LV2_URI
 name=$MUREL_PRODUCT_NAME
 lv2_bundle=$MUREL_LV2_BUNDLE
@@ -162,8 +158,8 @@ done
 
 #-------------------------------------------------------------------------------
 step "Standalone: on the dummy JACK server, its ports appear and a tone comes back gated"
-standalone=${MUREL_STANDALONE:-}
-[ -x "$standalone" ] || fail "no Standalone at ${standalone:-?} (build first)"
+standalone=$MUREL_STANDALONE
+[ -x "$standalone" ] || fail "the Standalone at $standalone is not a program"
 scripts/with-display.sh "$helpers/standalone-jack.sh" "$standalone" "$work"
 
 stop_background
@@ -239,8 +235,9 @@ XML
 
     # The state Ardour saved for the LV2, as murel-render takes it: the newest
     # state.ttl in the session, read with the values it was saved with.
-    render=$(find "$build_dir/tools" -type f -name murel-render -perm -u+x -print -quit)
-    if [ -n "$render" ]; then
+    # Only when the tools are on and the renderer is built.
+    render=${MUREL_RENDER:-}
+    if [ -n "$render" ] && [ -x "$render" ]; then
         step "murel-render: renders with the state Ardour saved"
         state_ttl=$(find "$work/ardour-LV2" -name state.ttl -path '*plugins*' | sort -V | tail -n 1)
         [ -n "$state_ttl" ] || fail "Ardour saved no LV2 state.ttl in $work/ardour-LV2"

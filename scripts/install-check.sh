@@ -15,17 +15,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# shellcheck source=common.sh
+. scripts/common.sh
 
 if [ $# -gt 0 ]; then
     echo "usage: scripts/install-check.sh   (install.sh always builds in build/)" >&2
     exit 2
 fi
-
-fail()
-{
-    echo "install-check: FAIL: $*" >&2
-    exit 1
-}
 
 # The demo is 32-bit float WAV, which few small readers take; sox does. The
 # menu entry is checked by the desktop entry format's own validator.
@@ -102,7 +98,8 @@ check_artefacts()
 
     local presets=${at[VST3-presets]:-}
     if [ -n "$presets" ]; then
-        [ "$presets" = "$home/.vst3/presets/Tarvo/Murel" ] || problem "the VST3 presets are not where hosts look: $presets"
+        local expected_presets="$home/.vst3/presets/$MUREL_COMPANY_NAME/$MUREL_PRODUCT_NAME"
+        [ "$presets" = "$expected_presets" ] || problem "the VST3 presets are not where hosts look: $presets"
         compgen -G "$presets/*.vstpreset" > /dev/null || problem "no .vstpreset files in $presets"
     fi
 
@@ -121,8 +118,6 @@ check_artefacts()
                 problem "no LV2 binary at $lv2/$so (named by its manifest.ttl)"
             fi
             # A host finds it there by its URI.
-            # shellcheck source=/dev/null
-            . "$root/build/murel-facts.sh"
             local listed
             listed=$(LV2_PATH="$(dirname "$lv2")" lv2ls 2> /dev/null) || true
             grep -qxF "$MUREL_LV2_URI" <<< "$listed" \
@@ -194,6 +189,8 @@ printf '#!/bin/sh\n' > "$bin_dir/Murel"
 chmod 755 "$bin_dir/Murel"
 echo "install-check: ./install.sh with HOME=$home"
 run_install "$work/first.log" "$PATH"
+# The build install.sh made, for what it should have installed.
+load_facts "$root/build" || fail "cannot use the build in $root/build that ./install.sh made"
 check_artefacts "$work/first.log"
 [ ! -e "$bin_dir/Murel" ] || problem "the old Standalone $bin_dir/Murel is still there"
 grep -qF "Removed $bin_dir/Murel" "$work/first.log" || problem "install.sh does not say it removed the old $bin_dir/Murel"

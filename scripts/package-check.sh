@@ -10,6 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# shellcheck source=common.sh
+. scripts/common.sh
 
 build_dir=${1:-build-package}
 
@@ -19,18 +21,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-fail()
-{
-    echo "package-check: FAIL: $*" >&2
-    exit 1
-}
-
 scripts/package.sh "$build_dir"
 deb=$(ls "$build_dir"/murel_*.deb)
 deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 
-# shellcheck source=/dev/null
-. "$build_dir/murel-facts.sh"
+load_facts "$build_dir" || fail "cannot use the build in $build_dir"
 
 if ! command -v lintian > /dev/null; then
     $sudo apt-get install -y -q --no-install-recommends lintian
@@ -61,6 +56,7 @@ done
 # the package installs where JACK is absent.
 fields()
 {
+    # shellcheck disable=SC2020 # either separator ends an item
     dpkg-query -W -f="\${$1}" murel | tr ',|' '\n\n' | sed 's/^ *//; s/[ :(].*//'
 }
 depends=$(fields Depends)

@@ -6,6 +6,8 @@
 # Usage: scripts/windows-screenshot.sh BUILD_DIR OUTPUT.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. scripts/common.sh
 root=$(pwd)
 
 build_dir=${1:?usage: scripts/windows-screenshot.sh BUILD_DIR OUTPUT.png}
@@ -17,8 +19,7 @@ if [ -z "${DISPLAY:-}" ]; then
     exec scripts/with-display.sh "$0" "$@"
 fi
 
-# shellcheck source=/dev/null
-. "$build_dir/murel-facts.sh"
+load_facts "$build_dir" MUREL_STANDALONE || fail "cannot use the build in $build_dir"
 
 # shellcheck source=wine-session.sh
 . scripts/wine-session.sh
@@ -33,8 +34,7 @@ for _ in $(seq 1 60); do
     sleep 1
 done
 if ! xdotool search --onlyvisible --name '^Murel' > /dev/null 2>&1; then
-    echo "windows-screenshot: FAIL: no Murel window appeared within 60 s" >&2
-    exit 1
+    fail "no Murel window appeared within 60 s"
 fi
 sleep 5
 
@@ -44,7 +44,6 @@ kill "$app" 2> /dev/null || true
 
 colours=$(pngtopnm "$output" | ppmhist -noheader | wc -l)
 if [ "$colours" -lt 16 ]; then
-    echo "windows-screenshot: FAIL: the screen holds only $colours colours ($output)" >&2
-    exit 1
+    fail "the screen holds only $colours colours ($output)"
 fi
 echo "windows-screenshot: $output ($colours colours)"

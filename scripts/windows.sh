@@ -42,8 +42,7 @@ cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.
     -DMUREL_BUILD_TESTS="$tests" -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=OFF
 cmake --build "$build_dir" -j"$(build_jobs)" --target "${targets[@]}"
 
-# shellcheck source=/dev/null
-. "$build_dir/murel-facts.sh"
+load_facts "$build_dir" MUREL_VST3_BUNDLE MUREL_STANDALONE || fail "cannot use the build in $build_dir"
 
 # The zip: hosts look for Murel.vst3 as a folder in "C:\Program Files\Common Files\VST3".
 staging=$build_dir/zip/Murel-$MUREL_VERSION-windows-x64
