@@ -21,4 +21,8 @@ fi
 start_wine_session "$root/$build_dir/wineprefix-tests"
 
 cd "$build_dir"
-ctest --output-on-failure -j1 "$@"
+# A failed test runs once more: now and then a program under Wine exits at
+# once, before its first line runs (seen on a loaded two-core machine: 0.00 s,
+# no output, and the same test passing at every run after). A real fault
+# fails both times; the same tests also run natively on both frameworks.
+ctest --output-on-failure -j1 --repeat until-pass:2 "$@"
