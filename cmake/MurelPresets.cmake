@@ -41,14 +41,16 @@ foreach (line IN LISTS murel_preset_lines)
         if (NOT value MATCHES "\\.")
             string (APPEND value ".0")
         endif()
-        string (APPEND values "${value}f, ")
+        list (APPEND values "${value}f")
         list (APPEND row "${value}")
     endforeach()
+    # In the parameter table's order, as the columns are.
+    list (JOIN values ", " values)
     string (JOIN "|" row "${name}" ${row} "${design}")
     list (APPEND MUREL_FACTORY_PRESETS "${row}")
     set (row "")
     string (APPEND murel_preset_rows
-            "    {\"${name}\", \"${description}\", ${values}DesignMode::${design}},\n")
+            "    {\"${name}\", \"${description}\", {${values}}, DesignMode::${design}},\n")
 endforeach()
 
 set (murel_preset_table "${CMAKE_BINARY_DIR}/generated/FactoryPresetTable.cpp")

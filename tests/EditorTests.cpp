@@ -343,7 +343,7 @@ TEST_F (EditorTest, MotorPageLaysOutMetersAndKnobsAndTheMarkerFollowsTheThreshol
         for (const auto row : {Row{-60.0f, 299}, Row{-27.0f, 199}, Row{0.0f, 117}, Row{6.0f, 99}})
         {
             // Automation from the host moves the knob, and with it the marker.
-            setParameter (processor, "frontier", row.frontier);
+            setParameter (processor, KelParameters::frontier.id, row.frontier);
             ASSERT_DOUBLE_EQ (knobs[0]->getValue(), row.frontier);
 
             const auto image = page.createComponentSnapshot (page.getLocalBounds());
@@ -371,8 +371,8 @@ TEST_F (EditorTest, KnobsAreBoundToTheirParameters)
 
     knobs[1]->setValue (9.0, juce::sendNotificationSync);
     knobs[2]->setValue (3.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("deviance")->load(), 9.0f);
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("dissolve")->load(), 3.5f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (KelParameters::deviance.id)->load(), 9.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (KelParameters::dissolve.id)->load(), 3.5f);
 
     for (auto* knob : knobs)
     {

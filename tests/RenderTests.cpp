@@ -333,9 +333,9 @@ TEST_F (RenderFiles, RenderingAFileEqualsRunningTheProcessorBlockByBlock)
     ASSERT_EQ (outcome.code, MurelRender::Outcome::success) << outcome.message;
 
     MurelAudioProcessor processor;
-    setParameter (processor, "frontier", -20.0f);
-    setParameter (processor, "deviance", 3.0f);
-    setParameter (processor, "dissolve", 0.8f);
+    setParameter (processor, KelParameters::frontier.id, -20.0f);
+    setParameter (processor, KelParameters::deviance.id, 3.0f);
+    setParameter (processor, KelParameters::dissolve.id, 0.8f);
     processor.prepareToPlay (rate, blockSize);
     auto expected = input;
 
@@ -539,9 +539,9 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
 
     auto values = [] (MurelAudioProcessor& p)
     {
-        return std::array<float, 3>{p.valueTreeState.getRawParameterValue ("frontier")->load(),
-                                    p.valueTreeState.getRawParameterValue ("deviance")->load(),
-                                    p.valueTreeState.getRawParameterValue ("dissolve")->load()};
+        return std::array<float, 3>{p.valueTreeState.getRawParameterValue (KelParameters::frontier.id)->load(),
+                                    p.valueTreeState.getRawParameterValue (KelParameters::deviance.id)->load(),
+                                    p.valueTreeState.getRawParameterValue (KelParameters::dissolve.id)->load()};
     };
 
     MurelAudioProcessor restored;
@@ -619,7 +619,7 @@ TEST_F (RenderFiles, ADarkRenderIsRepeatedExactlyFromItsSeed)
     // The seed is the processor's own: the plug-in built with it plays the same.
     MurelAudioProcessor processor (7);
     processor.setDesignMode (DesignMode::Dark);
-    setParameter (processor, "frontier", -30.0f);
+    setParameter (processor, KelParameters::frontier.id, -30.0f);
     processor.prepareToPlay (rate, 512);
     auto expected = readAudio (file ("in.wav")).samples;
 

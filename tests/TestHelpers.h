@@ -2,6 +2,7 @@
 
 #include "MurelAudioProcessor.h"
 #include "dsp/KelGate.h"
+#include "state/KelParameters.h"
 #include "state/KelSettingsStore.h"
 
 #include <gtest/gtest.h>

@@ -12,29 +12,6 @@ namespace MurelRender
 {
 namespace
 {
-struct ParameterFlag
-{
-    const char* flag;
-    const char* argument;
-    const char* description;
-    const KelParameters::Spec& spec;
-    std::optional<float> Options::*field;
-
-    /** " dB" after a value, or nothing for a plain number. */
-    juce::String unit() const
-    {
-        return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label);
-    }
-};
-
-// Ranges and defaults come from the plug-in's own parameter table, so that
-// the tool's checks and help can never drift from what the knobs do.
-const ParameterFlag parameterFlags[] = {
-    {"--frontier", "DB", "level at which the gate is fully open", KelParameters::frontier, &Options::frontier},
-    {"--deviance", "X", "curve from level to cutoff", KelParameters::deviance, &Options::deviance},
-    {"--dissolve", "SEC", "release time of the level follower", KelParameters::dissolve, &Options::dissolve},
-};
-
 /** Two paths name the same file: the same inode when both exist (catches
     symbolic and hard links), otherwise the same path once resolved.
 */
@@ -107,7 +84,7 @@ juce::String parameterLines()
 {
     juce::String lines;
 
-    for (const auto& flag : parameterFlags)
+    for (const auto& flag : parameterFlags())
     {
         const auto usage = juce::String (flag.flag) + " " + flag.argument;
         lines << "  " << usage.paddedRight (' ', 19) << flag.description << ", " << formatValue (flag.spec.start)
@@ -129,17 +106,24 @@ juce::String presetNames()
 }
 
 const juce::StringArray switchNames{"--tail", "--quiet", "--verbose", "--help", "-h", "--list-presets"};
-const juce::StringArray valuedNames{"--frontier",
-                                    "--deviance",
-                                    "--dissolve",
-                                    "--design",
-                                    "--preset",
-                                    "--block-size",
-                                    "--bits",
-                                    "--seed",
-                                    "--state",
-                                    "--save-state",
-                                    "--plot"};
+
+/** The knobs' options and the rest that take a value. */
+const juce::StringArray& valuedNames()
+{
+    static const auto names = []
+    {
+        juce::StringArray all;
+
+        for (const auto& flag : parameterFlags())
+            all.add (flag.flag);
+
+        all.addArray (
+            {"--design", "--preset", "--block-size", "--bits", "--seed", "--state", "--save-state", "--plot"});
+        return all;
+    }();
+
+    return names;
+}
 
 void setSwitch (Options& options, const juce::String& name)
 {
@@ -215,7 +199,7 @@ juce::String setSeed (Options& options, const juce::String& value)
 
 juce::String setParameter (Options& options, const juce::String& name, const juce::String& value)
 {
-    for (const auto& flag : parameterFlags)
+    for (const auto& flag : parameterFlags())
     {
         if (name != flag.flag)
             continue;
@@ -227,7 +211,7 @@ juce::String setParameter (Options& options, const juce::String& name, const juc
 
         if (*number < flag.spec.start || *number > flag.spec.end)
             return name + " must be between " + formatValue (flag.spec.start) + " and " + formatValue (flag.spec.end)
-                   + flag.unit() + ", got " + value;
+                   + unitSuffix (flag.spec) + ", got " + value;
 
         options.*flag.field = static_cast<float> (*number);
     }
@@ -337,6 +321,24 @@ juce::String finish (Options& options, const juce::StringArray& files, const juc
 }
 } // namespace
 
+const std::array<ParameterFlag, std::size (KelParameters::all)>& parameterFlags()
+{
+    // Ranges and defaults come from the plug-in's own parameter table, so that
+    // the tool's checks and help can never drift from what the knobs do.
+    static const std::array<ParameterFlag, std::size (KelParameters::all)> flags{{
+        {"--frontier", "DB", "level at which the gate is fully open", KelParameters::frontier, &Options::frontier},
+        {"--deviance", "X", "curve from level to cutoff", KelParameters::deviance, &Options::deviance},
+        {"--dissolve", "SEC", "release time of the level follower", KelParameters::dissolve, &Options::dissolve},
+    }};
+
+    return flags;
+}
+
+juce::String unitSuffix (const KelParameters::Spec& spec)
+{
+    return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label);
+}
+
 juce::int64 randomSeed() { return juce::Random().nextInt64() & maxSeed; }
 
 std::optional<double> parseNumber (const juce::String& text)
@@ -403,7 +405,7 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
             continue;
         }
 
-        if (! valuedNames.contains (name))
+        if (! valuedNames().contains (name))
             return fail ("unknown option " + quoted (name));
 
         if (! hasValue)
@@ -496,10 +498,15 @@ juce::String presetListText()
     juce::String text;
 
     for (const auto& preset : FactoryPresets::all())
-        text << juce::String (preset.name).paddedRight (' ', 14) << "  --frontier " << formatValue (preset.frontier)
-             << " --deviance " << formatValue (preset.deviance) << " --dissolve " << formatValue (preset.dissolve)
-             << " --design " << juce::String (Utils::designModeToText (preset.design)).toLowerCase() << "\n"
+    {
+        text << juce::String (preset.name).paddedRight (' ', 14) << " ";
+
+        for (size_t index = 0; index < preset.values.size(); ++index)
+            text << " " << parameterFlags()[index].flag << " " << formatValue (preset.values[index]);
+
+        text << " --design " << juce::String (Utils::designModeToText (preset.design)).toLowerCase() << "\n"
              << "                " << preset.description << "\n";
+    }
 
     return text;
 }
