@@ -73,9 +73,6 @@ public:
     juce::var loadSetting (const juce::String& key, const juce::var& defaultValue) override;
     void saveSetting (const juce::String& key, const juce::var& value) override;
 
-    /** The design the audio thread plays: dark drift, noise and saturation. */
-    bool isDarkModeActive() const noexcept { return darkModeActive.load (std::memory_order_relaxed); }
-
     //==============================================================================
     juce::AudioProcessorValueTreeState valueTreeState;
 
@@ -95,9 +92,8 @@ private:
     KelGate gate;
     KelSettingsStore settings;
 
+    // Read by the audio thread at every block: the look and the sound are one setting.
     std::atomic<DesignMode> designMode{DesignMode::Light};
-    // The audio thread's copy of the design.
-    std::atomic<bool> darkModeActive{false};
     juce::ChangeBroadcaster designChanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessor)

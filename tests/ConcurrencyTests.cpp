@@ -2,6 +2,7 @@
 #include "gui/MurelAudioProcessorEditor.h"
 #include "support/ComponentLookup.h"
 #include "support/MessagePump.h"
+#include "support/Pixels.h"
 
 #include <thread>
 
@@ -136,7 +137,15 @@ TEST (Concurrency, StatesRestoredOnAnotherThreadWhileTheOpenEditorResizesAndSwit
 
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
     EXPECT_EQ (processor.windowWidth.load(), 250);
-    EXPECT_EQ (editor->getShownDesign(), DesignMode::Dark);
-    EXPECT_EQ (dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel()).getDesignMode(), DesignMode::Dark);
-    EXPECT_TRUE (processor.isDarkModeActive());
+    EXPECT_TRUE (soundsDark (processor));
+
+    // The editor shows the dark design, to the pixel as one opened on it does.
+    EXPECT_EQ (designButton.getTitle(), "Design: Dark");
+    MurelAudioProcessor dark;
+    dark.setDesignMode (DesignMode::Dark);
+    std::unique_ptr<juce::AudioProcessorEditor> darkEditor (dark.createEditor());
+    darkEditor->setSize (editor->getWidth(), editor->getHeight());
+    TestSupport::pump();
+    EXPECT_TRUE (TestSupport::samePixels (editor->createComponentSnapshot (editor->getLocalBounds()),
+                                          darkEditor->createComponentSnapshot (darkEditor->getLocalBounds())));
 }

@@ -1,5 +1,4 @@
 #include "gui/KelColours.h"
-#include "gui/KelLookAndFeel.h"
 #include "gui/MurelAudioProcessorEditor.h"
 #include "TestHelpers.h"
 #include "support/ComponentLookup.h"
@@ -119,6 +118,17 @@ std::unique_ptr<juce::Drawable> designIconFor (DesignMode shownDesign)
 juce::Colour foreground (DesignMode mode)
 {
     return mode == DesignMode::Light ? juce::Colours::black : juce::Colours::white;
+}
+
+/** What the look and feel fills a button with: the design's foreground. */
+juce::Colour buttonFill (juce::LookAndFeel& lookAndFeel)
+{
+    juce::TextButton button;
+    button.setSize (8, 8);
+    juce::Image image (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (image);
+    lookAndFeel.drawButtonBackground (g, button, {}, false, false);
+    return image.getPixelAt (4, 4);
 }
 
 juce::File settingsFolder() { return TestHelpers::userSettingsFolder(); }
@@ -388,14 +398,12 @@ TEST_F (EditorTest, KnobsAreBoundToTheirParameters)
 TEST_F (EditorTest, DesignButtonSwitchesLookAndSoundAndBackAgain)
 {
     openAt (600, DesignMode::Light);
-    const auto& lookAndFeel = dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel());
-
     const auto expectDesign = [&] (DesignMode mode)
     {
         const auto dark = mode == DesignMode::Dark;
         EXPECT_EQ (processor.getDesignMode(), mode);
-        EXPECT_EQ (processor.isDarkModeActive(), dark);
-        EXPECT_EQ (lookAndFeel.getDesignMode(), mode);
+        EXPECT_EQ (soundsDark (processor), dark);
+        EXPECT_EQ (buttonFill (editor->getLookAndFeel()), foreground (mode));
         EXPECT_EQ (view->design.getBounds(),
                    dark ? juce::Rectangle<int> (270, 70, 60, 60) : juce::Rectangle<int> (290, 90, 20, 20));
         EXPECT_TRUE (shows (view->design, *designIconFor (mode)));
@@ -461,7 +469,7 @@ TEST_F (EditorTest, LogoDoesNothing)
 
     EXPECT_EQ (view->tabs.getCurrentTabIndex(), 0);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
-    EXPECT_TRUE (processor.isDarkModeActive());
+    EXPECT_TRUE (soundsDark (processor));
     EXPECT_EQ (editor->getWidth(), 200);
     EXPECT_FALSE (settingsFile().exists());
 }
@@ -483,7 +491,7 @@ TEST_F (EditorTest, ReopeningRestoresWidthAndDesignOnTheMotorPage)
 
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 300, 900));
     EXPECT_EQ (view->tabs.getCurrentTabIndex(), 0);
-    EXPECT_EQ (dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel()).getDesignMode(), DesignMode::Dark);
+    EXPECT_EQ (buttonFill (editor->getLookAndFeel()), foreground (DesignMode::Dark));
     EXPECT_TRUE (shows (view->settings,
                         *icon (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize, juce::Colours::white)));
     EXPECT_TRUE (shows (view->design, *designIconFor (DesignMode::Dark)));
@@ -588,7 +596,7 @@ TEST_F (EditorTest, OpeningAndClosingWhileTheAudioThreadRunsIsSafe)
     audio.join();
 
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (processor.isDarkModeActive(), processor.getDesignMode() == DesignMode::Dark);
+    EXPECT_EQ (soundsDark (processor), processor.getDesignMode() == DesignMode::Dark);
 }
 
 //==============================================================================
@@ -733,7 +741,7 @@ TEST_F (SettingsPageTest, SaveWritesBothPreferencesAndResetWritesNothing)
     // The open window keeps its own size and design.
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 200, 600));
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (processor.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (processor));
 
     click (parts.reset);
     click (parts.save);

@@ -76,7 +76,7 @@ TEST (ProcessorShell, FreshInstanceStartsAtDefaultsAndTailFollowsDissolve)
     MurelAudioProcessor processor;
     EXPECT_EQ (processor.windowWidth, 200);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (processor.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (processor));
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.5);
 
     setParameter (processor, KelParameters::dissolve.id, 5.0f);

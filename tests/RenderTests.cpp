@@ -548,7 +548,7 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
     ASSERT_TRUE (MurelRender::configureProcessor (restored, parse ({"--state", "run.state", "x.wav"})).wasOk());
     EXPECT_EQ (values (restored), (std::array<float, 3>{-17.3f, 5.5f, 3.2f}));
     EXPECT_EQ (restored.getDesignMode(), DesignMode::Dark);
-    EXPECT_TRUE (restored.isDarkModeActive());
+    EXPECT_TRUE (soundsDark (restored));
 
     MurelAudioProcessor overridden;
     ASSERT_TRUE (MurelRender::configureProcessor (
@@ -557,14 +557,14 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
                      .wasOk());
     EXPECT_EQ (values (overridden), (std::array<float, 3>{2.0f, 5.5f, 3.2f}));
     EXPECT_EQ (overridden.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (overridden.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (overridden));
 
     // The startup settings' design never leaks into a render without a state.
     MurelAudioProcessor fresh;
     fresh.setDesignMode (DesignMode::Dark);
     ASSERT_TRUE (MurelRender::configureProcessor (fresh, parse ({"x.wav"})).wasOk());
     EXPECT_EQ (fresh.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (fresh.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (fresh));
 
     // A second run from the saved state saves the same state again.
     ASSERT_EQ (run ({"--state", "run.state", "--save-state", "again.state", "demo2.wav"}).code,

@@ -59,7 +59,7 @@ TEST_F (StartupSettings, WithoutAFileNewInstancesStartAtTwoHundredInLight)
     MurelAudioProcessor processor;
     EXPECT_EQ (processor.windowWidth, 200);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (processor.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (processor));
     EXPECT_EQ (processor.loadSetting ("windowSizeGlobal", 200).toString(), "200");
     EXPECT_EQ (processor.loadSetting ("designModeGlobal", "Light").toString(), "Light");
     EXPECT_FALSE (settingsFile().exists()) << "reading never creates the file";
@@ -91,7 +91,7 @@ TEST_F (StartupSettings, StoredValuesDecideWidthDesignAndSound)
         EXPECT_EQ (processor.windowWidth, row.expectedWidth) << row.width << " " << row.design << " " << row.widthKey;
         EXPECT_EQ (processor.getDesignMode(), row.expectedMode)
             << row.width << " " << row.design << " " << row.widthKey;
-        EXPECT_EQ (processor.isDarkModeActive(), row.expectedMode == DesignMode::Dark);
+        EXPECT_EQ (soundsDark (processor), row.expectedMode == DesignMode::Dark);
     }
 
     // The dark startup design is heard: silence comes out as the noise bed.
@@ -280,5 +280,5 @@ TEST_F (StartupSettings, AProjectStateWinsOverTheStartupDefaults)
     restored.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (restored.windowWidth, 250);
     EXPECT_EQ (restored.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (restored.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (restored));
 }

@@ -704,8 +704,9 @@ TEST_F (StandaloneHolder, TheMuteIsExplainedInFullAtTheNarrowestWidth)
 {
     auto holder = startHolder();
     MurelStandaloneContent content (*holder);
-    auto* editor = content.getEditor();
-    ASSERT_NE (editor, nullptr);
+    const auto editors = TestSupport::childrenOfType<juce::AudioProcessorEditor> (content);
+    ASSERT_EQ (editors.size(), 1u);
+    auto* editor = editors.front();
 
     editor->setSize (EditorSize::minWidth, EditorSize::heightPerWidth * EditorSize::minWidth);
     EXPECT_EQ (content.getWidth(), EditorSize::minWidth) << "the bar follows the editor's width";

@@ -60,7 +60,7 @@ struct Snapshot
     explicit Snapshot (MurelAudioProcessor& p) :
         frontier (valueOf (p, KelParameters::frontier.id)), deviance (valueOf (p, KelParameters::deviance.id)),
         dissolve (valueOf (p, KelParameters::dissolve.id)), width (p.windowWidth), mode (p.getDesignMode()),
-        dark (p.isDarkModeActive())
+        dark (soundsDark (p))
     {
     }
 
@@ -125,7 +125,7 @@ TEST (PluginState, RoundTripsIntoASecondInstanceAndResavesIdentically)
     MurelAudioProcessor target;
     restore (target, saved);
     EXPECT_TRUE (Snapshot (target) == Snapshot (source));
-    EXPECT_TRUE (target.isDarkModeActive());
+    EXPECT_TRUE (soundsDark (target));
     EXPECT_EQ (saveState (target), saved);
 }
 
@@ -177,7 +177,7 @@ TEST (PluginState, DesignAndWidthAttributesAreReadStrictly)
         restore (processor, wrap (blobWithRoot (row.attributes)));
         EXPECT_EQ (processor.windowWidth, row.width) << row.attributes;
         EXPECT_EQ (processor.getDesignMode(), row.mode) << row.attributes;
-        EXPECT_EQ (processor.isDarkModeActive(), row.mode == DesignMode::Dark) << row.attributes;
+        EXPECT_EQ (soundsDark (processor), row.mode == DesignMode::Dark) << row.attributes;
     }
 }
 

@@ -84,6 +84,19 @@ inline float peak (const juce::AudioBuffer<float>& buffer)
     return result;
 }
 
+/** Whether the processor plays the dark design, heard as a host would hear
+    it: the dark design alone adds a noise bed, so a block of silence comes out
+    with sound in it. The processor is prepared afresh for the block.
+*/
+inline bool soundsDark (MurelAudioProcessor& processor)
+{
+    constexpr int blockSize = 512;
+    processor.prepareToPlay (48000.0, blockSize);
+    auto silence = constant (2, blockSize, 0.0f);
+    process (processor, silence);
+    return peak (silence) > 0.0f;
+}
+
 /** The gate on its own, fed plain parameter values the way the processor
     feeds it, with a fixed drift seed so that its dark character repeats.
 */

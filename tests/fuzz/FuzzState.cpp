@@ -44,6 +44,20 @@ bool processesFinitely (MurelAudioProcessor& processor, juce::AudioBuffer<float>
     return std::isfinite (processor.getTailLengthSeconds());
 }
 
+/** Whether a block of silence comes out with the dark design's noise bed in it. */
+bool soundsDark (MurelAudioProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    // What an earlier block left in the filters would sound in silence too.
+    processor.reset();
+
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::clear (block.getWritePointer (channel), block.getNumSamples());
+
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    return block.getMagnitude (0, block.getNumSamples()) > 0.0f;
+}
+
 std::vector<float> reset (MurelAudioProcessor& processor)
 {
     std::vector<float> values;
@@ -78,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     const auto before = reset (processor);
     processor.setStateInformation (data, length);
 
-    if (processor.isDarkModeActive() != (processor.getDesignMode() == DesignMode::Dark))
+    if (soundsDark (processor, fixture.block) != (processor.getDesignMode() == DesignMode::Dark))
         std::abort();
 
     if (KelStateBlob::parse (data, length) == nullptr)
