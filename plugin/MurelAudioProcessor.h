@@ -74,6 +74,10 @@ public:
     void saveSetting (const juce::String& key, const juce::var& value) override;
 
     //==============================================================================
+    /** Published by the gate once per block; read by the editor's timer. */
+    KelGateMeters meters;
+
+private:
     juce::AudioProcessorValueTreeState valueTreeState;
 
     /** The editor's width for this instance; kept by the state blob. A host may
@@ -81,10 +85,6 @@ public:
     */
     std::atomic<int> windowWidth{EditorSize::defaultWidth};
 
-    /** Published by the gate once per block; read by the editor's timer. */
-    KelGateMeters meters;
-
-private:
     std::atomic<float>* frontierValue = nullptr;
     std::atomic<float>* devianceValue = nullptr;
     std::atomic<float>* dissolveValue = nullptr;

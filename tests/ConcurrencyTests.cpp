@@ -77,7 +77,7 @@ namespace
 juce::MemoryBlock stateOf (int width, DesignMode mode)
 {
     MurelAudioProcessor source;
-    source.windowWidth = width;
+    source.setWindowWidth (width);
     source.setDesignMode (mode);
     juce::MemoryBlock state;
     source.getStateInformation (state);
@@ -136,7 +136,7 @@ TEST (Concurrency, StatesRestoredOnAnotherThreadWhileTheOpenEditorResizesAndSwit
     TestSupport::pump();
 
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
-    EXPECT_EQ (processor.windowWidth.load(), 250);
+    EXPECT_EQ (processor.getWindowWidth(), 250);
     EXPECT_TRUE (soundsDark (processor));
 
     // The editor shows the dark design, to the pixel as one opened on it does.

@@ -81,7 +81,7 @@ protected:
     void openAt (int width, DesignMode mode = DesignMode::Light, bool onDesktop = false)
     {
         close();
-        processor.windowWidth = width;
+        processor.setWindowWidth (width);
         setDark (processor, mode == DesignMode::Dark);
         editor.reset (dynamic_cast<MurelAudioProcessorEditor*> (processor.createEditor()));
         ASSERT_NE (editor, nullptr);
@@ -293,15 +293,15 @@ TEST_F (EditorAccessTest, AWindowTallerThanTheScreenOpensAtTheLargestWidthThatFi
 
         EXPECT_EQ (editor->getWidth(), fits) << label;
         EXPECT_EQ (editor->getHeight(), 3 * fits) << label;
-        EXPECT_EQ (processor.windowWidth, stored) << label << ": only the user's resize stores a width";
+        EXPECT_EQ (processor.getWindowWidth(), stored) << label << ": only the user's resize stores a width";
         EXPECT_LE (editor->getConstrainer()->getMaximumHeight(), userHeight) << label;
 
         // Resizing stops there too, and a resize by the user is stored.
         editor->setBoundsConstrained (editor->getBounds().withSize (160, 480));
-        EXPECT_EQ (processor.windowWidth, 160) << label;
+        EXPECT_EQ (processor.getWindowWidth(), 160) << label;
         editor->setBoundsConstrained (editor->getBounds().withSize (600, 1800));
         EXPECT_EQ (editor->getWidth(), juce::jmin (600, juce::jmax (150, userHeight / 3))) << label;
-        EXPECT_EQ (processor.windowWidth, editor->getWidth()) << label;
+        EXPECT_EQ (processor.getWindowWidth(), editor->getWidth()) << label;
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F (EditorAccessTest, AWindowHoldingMoreThanTheEditorLeavesRoomForItOnTheScr
     ASSERT_NE (display, nullptr);
     EXPECT_LE (editor->getHeight() + bar, display->userArea.getHeight());
     EXPECT_EQ (editor->getHeight(), 3 * editor->getWidth());
-    EXPECT_EQ (processor.windowWidth, 600);
+    EXPECT_EQ (processor.getWindowWidth(), 600);
 
     window.removeFromDesktop();
     window.removeChildComponent (editor.get());
@@ -393,7 +393,7 @@ TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMark
         const auto pixelsPerDb = (motorPage->getHeight() / 3.0) / 66.0;
         const auto expected = -(row.fine ? 0.1 : 1.0) * row.pixels / pixelsPerDb;
         EXPECT_NEAR (value, expected, 0.051) << label;
-        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (KelParameters::frontier.id)->load(),
+        EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::frontier.id)->load(),
                          static_cast<float> (value))
             << label;
 
@@ -684,7 +684,8 @@ TEST_F (EditorAccessTest, FocusGoesDownThePageAndKeysLandOnTheParameters)
         const auto label = ::testing::Message() << row.id << " key " << row.keyCode;
 
         EXPECT_TRUE (knobs.at (static_cast<size_t> (row.knob))->keyPressed (juce::KeyPress (row.keyCode))) << label;
-        EXPECT_NEAR (processor.valueTreeState.getRawParameterValue (row.id)->load(), row.expected, 1.0e-4f) << label;
+        EXPECT_NEAR (processor.getParameterTree().getRawParameterValue (row.id)->load(), row.expected, 1.0e-4f)
+            << label;
         EXPECT_EQ (host.begins, 1) << label;
         EXPECT_EQ (host.ends, 1) << label;
 
@@ -738,7 +739,7 @@ TEST_F (EditorAccessTest, InAWindowTabWalksTheControlsAndSpaceOrReturnPressesABu
     EXPECT_TRUE (knobs[1]->hasKeyboardFocus (false));
 
     press (juce::KeyPress (juce::KeyPress::pageUpKey));
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (KelParameters::deviance.id)->load(), 2.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::deviance.id)->load(), 2.0f);
 
     settings.grabKeyboardFocus();
     press (juce::KeyPress (juce::KeyPress::spaceKey));
@@ -766,7 +767,7 @@ TEST_F (EditorAccessTest, InAWindowTabWalksTheControlsAndSpaceOrReturnPressesABu
     press (juce::KeyPress (juce::KeyPress::spaceKey));
 
     MurelAudioProcessor next;
-    EXPECT_EQ (next.windowWidth, 150);
+    EXPECT_EQ (next.getWindowWidth(), 150);
     EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 }
 

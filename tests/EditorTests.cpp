@@ -145,7 +145,7 @@ protected:
 
     void openAt (int width, DesignMode mode)
     {
-        processor.windowWidth = width;
+        processor.setWindowWidth (width);
         setDark (processor, mode == DesignMode::Dark);
         editor = openEditor (processor);
         ASSERT_NE (editor, nullptr);
@@ -195,7 +195,7 @@ TEST_F (EditorTest, ButtonsAndPagesFollowTheReferenceGrid)
         EXPECT_EQ (view->motorPage.getBounds(), juce::Rectangle<int> (1, 0, w - 2, h - 1)) << label;
         // The buttons float above the pages.
         EXPECT_EQ (editor->getIndexOfChildComponent (&view->tabs), 0) << label;
-        EXPECT_EQ (processor.windowWidth, row.width) << label;
+        EXPECT_EQ (processor.getWindowWidth(), row.width) << label;
     }
 }
 
@@ -217,10 +217,10 @@ TEST_F (EditorTest, StoredWidthsOutsideTheLimitsAreClampedButKeptUntilAResize)
     {
         openAt (row.stored, DesignMode::Light);
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.shown, 3 * row.shown)) << row.stored;
-        EXPECT_EQ (processor.windowWidth, row.stored) << "construction never writes the width back";
+        EXPECT_EQ (processor.getWindowWidth(), row.stored) << "construction never writes the width back";
 
         editor->setSize (250, 750);
-        EXPECT_EQ (processor.windowWidth, 250) << row.stored;
+        EXPECT_EQ (processor.getWindowWidth(), 250) << row.stored;
     }
 }
 
@@ -240,7 +240,7 @@ TEST_F (EditorTest, ResizingKeepsOneToThreeWithinTheLimitsAndRemembersTheWidth)
         EXPECT_EQ (h, 3 * w) << request.toString();
         EXPECT_GE (w, 150) << request.toString();
         EXPECT_LE (w, 600) << request.toString();
-        EXPECT_EQ (processor.windowWidth, w) << request.toString();
+        EXPECT_EQ (processor.getWindowWidth(), w) << request.toString();
         EXPECT_EQ (view->tabs.getBounds(), editor->getLocalBounds());
     }
 
@@ -278,7 +278,7 @@ TEST_F (EditorTest, AnySizeAHostGivesShowsTheWholePageCentred)
 
             ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.width, row.height)) << label;
             EXPECT_EQ (view->tabs.getBounds(), row.page) << label;
-            EXPECT_EQ (processor.windowWidth, row.storedWidth) << label;
+            EXPECT_EQ (processor.getWindowWidth(), row.storedWidth) << label;
 
             // The buttons keep their places on the page, the knobs stay on it.
             const auto& page = row.page;
@@ -381,8 +381,8 @@ TEST_F (EditorTest, KnobsAreBoundToTheirParameters)
 
     knobs[1]->setValue (9.0, juce::sendNotificationSync);
     knobs[2]->setValue (3.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (KelParameters::deviance.id)->load(), 9.0f);
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (KelParameters::dissolve.id)->load(), 3.5f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::deviance.id)->load(), 9.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::dissolve.id)->load(), 3.5f);
 
     for (auto* knob : knobs)
     {
@@ -424,7 +424,7 @@ TEST_F (EditorTest, DesignButtonSwitchesLookAndSoundAndBackAgain)
     click (view->design);
     expectDesign (DesignMode::Light);
 
-    EXPECT_EQ (processor.windowWidth, 600);
+    EXPECT_EQ (processor.getWindowWidth(), 600);
     EXPECT_FALSE (settingsFile().exists()) << "the toggle changes only this instance";
 }
 
@@ -483,7 +483,7 @@ TEST_F (EditorTest, ReopeningRestoresWidthAndDesignOnTheMotorPage)
 
     view.reset();
     editor.reset();
-    EXPECT_EQ (processor.windowWidth, 300);
+    EXPECT_EQ (processor.getWindowWidth(), 300);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
 
     editor = openEditor (processor);
@@ -754,7 +754,7 @@ TEST_F (SettingsPageTest, SaveWritesBothPreferencesAndResetWritesNothing)
     parts.design.setValue (1.0);
     click (parts.save);
     MurelAudioProcessor next;
-    EXPECT_EQ (next.windowWidth, 420);
+    EXPECT_EQ (next.getWindowWidth(), 420);
     EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 }
 

@@ -52,7 +52,7 @@ TEST (FactoryPresets, AStateCarriesThePresetAndTheDefaultWidthWhateverTheInstanc
 
         SCOPED_TRACE (preset.name);
         for (size_t index = 0; index < preset.values.size(); ++index)
-            EXPECT_FLOAT_EQ (restored.valueTreeState.getRawParameterValue (KelParameters::all[index].id)->load(),
+            EXPECT_FLOAT_EQ (restored.getParameterTree().getRawParameterValue (KelParameters::all[index].id)->load(),
                              preset.values[index])
                 << KelParameters::all[index].id;
 

@@ -74,7 +74,7 @@ TEST (ProcessorShell, HostAnswersAndProgramsAreFixed)
 TEST (ProcessorShell, FreshInstanceStartsAtDefaultsAndTailFollowsDissolve)
 {
     MurelAudioProcessor processor;
-    EXPECT_EQ (processor.windowWidth, 200);
+    EXPECT_EQ (processor.getWindowWidth(), 200);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
     EXPECT_FALSE (soundsDark (processor));
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.5);

@@ -539,9 +539,9 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
 
     auto values = [] (MurelAudioProcessor& p)
     {
-        return std::array<float, 3>{p.valueTreeState.getRawParameterValue (KelParameters::frontier.id)->load(),
-                                    p.valueTreeState.getRawParameterValue (KelParameters::deviance.id)->load(),
-                                    p.valueTreeState.getRawParameterValue (KelParameters::dissolve.id)->load()};
+        return std::array<float, 3>{p.getParameterTree().getRawParameterValue (KelParameters::frontier.id)->load(),
+                                    p.getParameterTree().getRawParameterValue (KelParameters::deviance.id)->load(),
+                                    p.getParameterTree().getRawParameterValue (KelParameters::dissolve.id)->load()};
     };
 
     MurelAudioProcessor restored;

@@ -604,7 +604,7 @@ TEST_F (StandaloneHolder, TheUsersChoiceAndThePluginsStateComeBackNextTime)
     auto holder = startHolder ({"Built-in", "USB Microphone"}, {"Built-in"});
     EXPECT_FALSE (holder->isInputMuted()) << "the stored choice for this pair";
     auto& processor = dynamic_cast<MurelAudioProcessor&> (holder->getProcessor());
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (KelParameters::frontier.id)->load(), -20.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::frontier.id)->load(), -20.0f);
 
     useInput (*holder, "USB Microphone");
     EXPECT_TRUE (holder->isInputMuted()) << "the choice holds for its own pair only";

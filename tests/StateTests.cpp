@@ -41,7 +41,7 @@ void restore (MurelAudioProcessor& processor, const juce::MemoryBlock& block)
 
 float valueOf (MurelAudioProcessor& processor, const char* id)
 {
-    return processor.valueTreeState.getRawParameterValue (id)->load();
+    return processor.getParameterTree().getRawParameterValue (id)->load();
 }
 
 juce::String blobWithRoot (const juce::String& rootAttributes, const juce::String& children = {})
@@ -59,7 +59,7 @@ struct Snapshot
 {
     explicit Snapshot (MurelAudioProcessor& p) :
         frontier (valueOf (p, KelParameters::frontier.id)), deviance (valueOf (p, KelParameters::deviance.id)),
-        dissolve (valueOf (p, KelParameters::dissolve.id)), width (p.windowWidth), mode (p.getDesignMode()),
+        dissolve (valueOf (p, KelParameters::dissolve.id)), width (p.getWindowWidth()), mode (p.getDesignMode()),
         dark (soundsDark (p))
     {
     }
@@ -81,7 +81,7 @@ void makeDistinct (MurelAudioProcessor& p)
     setParameter (p, KelParameters::frontier.id, -20.0f);
     setParameter (p, KelParameters::deviance.id, 4.0f);
     setParameter (p, KelParameters::dissolve.id, 3.0f);
-    p.windowWidth = 321;
+    p.setWindowWidth (321);
     setDark (p, true);
 }
 } // namespace
@@ -135,7 +135,7 @@ TEST (PluginState, RootTagIsMatchedIgnoringCaseAndKeptAsWritten)
     restore (
         processor,
         wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Dark\"").replace ("murelparameters", "MurelParameters")));
-    EXPECT_EQ (processor.windowWidth, 250);
+    EXPECT_EQ (processor.getWindowWidth(), 250);
     EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::frontier.id), -12.5f);
 
     const auto saved = saveState (processor);
@@ -175,7 +175,7 @@ TEST (PluginState, DesignAndWidthAttributesAreReadStrictly)
         MurelAudioProcessor processor;
         makeDistinct (processor);
         restore (processor, wrap (blobWithRoot (row.attributes)));
-        EXPECT_EQ (processor.windowWidth, row.width) << row.attributes;
+        EXPECT_EQ (processor.getWindowWidth(), row.width) << row.attributes;
         EXPECT_EQ (processor.getDesignMode(), row.mode) << row.attributes;
         EXPECT_EQ (soundsDark (processor), row.mode == DesignMode::Dark) << row.attributes;
     }
@@ -231,7 +231,7 @@ TEST (PluginState, LengthFieldLargerThanTheDataReadsWhatIsThere)
 
     MurelAudioProcessor processor;
     restore (processor, blob);
-    EXPECT_EQ (processor.windowWidth, 250);
+    EXPECT_EQ (processor.getWindowWidth(), 250);
     EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 3.0f);
 }
 
@@ -258,7 +258,7 @@ TEST (PluginState, ExtraRootAttributesSurviveTheNextSave)
 {
     MurelAudioProcessor processor;
     restore (processor, wrap (blobWithRoot ("futureSetting=\"42\" windowWidth=\"250\" designMode=\"Dark\"")));
-    processor.windowWidth = 400;
+    processor.setWindowWidth (400);
 
     const auto saved = saveState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
@@ -291,7 +291,7 @@ TEST (PluginState, ARealBlobCutShortAnywhereChangesNothing)
 {
     MurelAudioProcessor source;
     setParameter (source, KelParameters::deviance.id, 9.0f);
-    source.windowWidth = 345;
+    source.setWindowWidth (345);
     const auto blob = saveState (source);
 
     // Cut the text (and fix the length field, as a careless writer would) or
@@ -312,7 +312,7 @@ TEST (PluginState, ARealBlobCutShortAnywhereChangesNothing)
     }
 
     restore (processor, blob);
-    EXPECT_EQ (processor.windowWidth, 345);
+    EXPECT_EQ (processor.getWindowWidth(), 345);
     EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 9.0f);
 }
 
@@ -331,7 +331,7 @@ TEST (PluginState, ManyParametersAndAbsurdWidthsAreHarmlessData)
     EXPECT_FALSE (saveState (processor).isEmpty());
 
     restore (processor, wrap (blobWithRoot ("windowWidth=\"1000000000\"")));
-    EXPECT_EQ (processor.windowWidth, 1000000000) << "the stored value is kept; the editor clamps it";
+    EXPECT_EQ (processor.getWindowWidth(), 1000000000) << "the stored value is kept; the editor clamps it";
 }
 
 TEST (PluginState, AbsurdExponentsSaturateAtTheRange)
@@ -353,7 +353,7 @@ TEST (PluginState, AbsurdExponentsSaturateAtTheRange)
                  wrap (blobWithRoot ("windowWidth=\"345\"",
                                      juce::String ("<PARAM id=\"frontier\" value=\"") + text + "\"/>")));
         EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::frontier.id), expected) << text;
-        EXPECT_EQ (processor.windowWidth, 345) << text;
+        EXPECT_EQ (processor.getWindowWidth(), 345) << text;
         EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 4.0f)
             << "a parameter the blob leaves out keeps its value";
     }
@@ -373,7 +373,7 @@ TEST (PluginState, NaNFromTheHostIsNeitherHeldNorSaved)
 
         for (const auto* id : {KelParameters::deviance.id, KelParameters::dissolve.id})
         {
-            auto* parameter = processor.valueTreeState.getParameter (id);
+            auto* parameter = processor.getParameterTree().getParameter (id);
             const auto nan = std::numeric_limits<float>::quiet_NaN();
 
             if (notifying)

@@ -20,9 +20,9 @@ inline juce::File userSettingsFolder() { return KelSettingsStore::options().getD
 */
 inline float setParameter (MurelAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* parameter = processor.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    return processor.valueTreeState.getRawParameterValue (id)->load();
+    return processor.getParameterTree().getRawParameterValue (id)->load();
 }
 
 inline void setDark (MurelAudioProcessor& processor, bool dark)

@@ -68,7 +68,7 @@ std::vector<float> reset (MurelAudioProcessor& processor)
         values.push_back (parameter->getValue());
     }
 
-    processor.windowWidth = 321;
+    processor.setWindowWidth (321);
     processor.setDesignMode (DesignMode::Dark);
     return values;
 }
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     if (KelStateBlob::parse (data, length) == nullptr)
     {
         // Rejected: nothing may have changed.
-        if (processor.windowWidth != 321 || processor.getDesignMode() != DesignMode::Dark)
+        if (processor.getWindowWidth() != 321 || processor.getDesignMode() != DesignMode::Dark)
             std::abort();
 
         for (int i = 0; i < processor.getParameters().size(); ++i)
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     // Taken: every parameter finite and in its range, and the sound finite.
     for (const auto& spec : KelParameters::all)
     {
-        const auto value = processor.valueTreeState.getRawParameterValue (spec.id)->load();
+        const auto value = processor.getParameterTree().getRawParameterValue (spec.id)->load();
 
         if (! std::isfinite (value) || value < spec.start || value > spec.end)
             std::abort();
