@@ -425,6 +425,11 @@ juce::String unitSuffix (const KelParameters::Spec& spec)
     return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label);
 }
 
+juce::String settingText (const KelParameters::Spec& spec, float value)
+{
+    return juce::String (spec.name).toLowerCase() + " " + juce::String (value, 1) + unitSuffix (spec);
+}
+
 juce::int64 randomSeed() { return juce::Random().nextInt64() & maxSeed; }
 
 std::optional<double> parseNumber (const juce::String& text)

@@ -74,6 +74,9 @@ const std::array<ParameterFlag, std::size (KelParameters::all)>& parameterFlags(
 /** " dB" after a parameter's value, or nothing for a plain number. */
 juce::String unitSuffix (const KelParameters::Spec& spec);
 
+/** "frontier -12.0 dB": a parameter and its value as the tool's summary and plot word them. */
+juce::String settingText (const KelParameters::Spec& spec, float value);
+
 /** The largest --seed: the drift's generator keeps 48 bits of its seed, so
     every seed up to this one gives a drift of its own.
 */

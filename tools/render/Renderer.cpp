@@ -145,8 +145,7 @@ juce::String settingsText (KelEditorHost& host)
     juce::StringArray settings;
 
     for (const auto& spec : KelParameters::all)
-        settings.add (juce::String (spec.name).toLowerCase() + " " + juce::String (parameterValue (host, spec), 1)
-                      + unitSuffix (spec));
+        settings.add (settingText (spec, parameterValue (host, spec)));
 
     settings.add (juce::String (host.getDesignMode() == DesignMode::Dark ? "dark" : "light") + " design");
     return settings.joinIntoString (", ");
