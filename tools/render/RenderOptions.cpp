@@ -81,6 +81,12 @@ juce::String formatValue (float value)
     return juce::String (value, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
+/** " dB" after a parameter's value, or nothing for a plain number. */
+juce::String unitSuffix (const KelParameters::Spec& spec)
+{
+    return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label);
+}
+
 /** Names the presets for messages: "'Plucked Gate', 'Slow Bloom' ...". */
 juce::String presetNames()
 {
@@ -319,16 +325,15 @@ juce::String optionLines()
         if (option.help.isEmpty())
             continue;
 
+        // Every line of the text starts in one column, beside the usage on the first.
+        constexpr int usageWidth = 19;
         const auto usage =
             juce::String (option.name) + (option.argument != nullptr ? " " + juce::String (option.argument) : "");
-        auto first = true;
+        const auto indent = juce::String::repeatedString (" ", 2 + usageWidth);
+        const auto helpLines = juce::StringArray::fromLines (option.help);
 
-        for (const auto& line : juce::StringArray::fromLines (option.help))
-        {
-            lines << (first ? "  " + usage.paddedRight (' ', 19) : juce::String::repeatedString (" ", 21)) << line
-                  << "\n";
-            first = false;
-        }
+        for (int i = 0; i < helpLines.size(); ++i)
+            lines << (i == 0 ? "  " + usage.paddedRight (' ', usageWidth) : indent) << helpLines[i] << "\n";
     }
 
     return lines;
@@ -418,11 +423,6 @@ const std::array<ParameterFlag, std::size (KelParameters::all)>& parameterFlags(
     }};
 
     return flags;
-}
-
-juce::String unitSuffix (const KelParameters::Spec& spec)
-{
-    return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label);
 }
 
 juce::String settingText (const KelParameters::Spec& spec, float value)

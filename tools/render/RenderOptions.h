@@ -71,9 +71,6 @@ struct ParameterFlag
 /** One flag a parameter, in the parameter table's order. */
 const std::array<ParameterFlag, std::size (KelParameters::all)>& parameterFlags();
 
-/** " dB" after a parameter's value, or nothing for a plain number. */
-juce::String unitSuffix (const KelParameters::Spec& spec);
-
 /** "frontier -12.0 dB": a parameter and its value as the tool's summary and plot word them. */
 juce::String settingText (const KelParameters::Spec& spec, float value);
 
