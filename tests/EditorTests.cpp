@@ -398,6 +398,7 @@ TEST_F (EditorTest, KnobsAreBoundToTheirParameters)
 TEST_F (EditorTest, DesignButtonSwitchesLookAndSoundAndBackAgain)
 {
     openAt (600, DesignMode::Light);
+
     const auto expectDesign = [&] (DesignMode mode)
     {
         const auto dark = mode == DesignMode::Dark;
