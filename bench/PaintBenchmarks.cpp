@@ -31,7 +31,7 @@ struct OpenEditor
     OpenEditor (int width, DesignMode design)
     {
         processor.setDesignMode (design);
-        processor.windowWidth = width;
+        processor.setWindowWidth (width);
         editor.reset (processor.createEditor());
         editor->setSize (width, 3 * width);
         image =

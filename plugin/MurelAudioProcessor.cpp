@@ -80,7 +80,7 @@ void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     parameters.frontier = frontierValue->load();
     parameters.deviance = devianceValue->load();
     parameters.dissolve = dissolveValue->load();
-    parameters.dark = darkModeActive.load (std::memory_order_relaxed);
+    parameters.dark = getDesignMode() == DesignMode::Dark;
 
     gate.process (buffer, parameters);
 }
@@ -94,7 +94,6 @@ bool MurelAudioProcessor::hasEditor() const { return true; }
 void MurelAudioProcessor::setDesignMode (DesignMode newMode)
 {
     designMode.store (newMode, std::memory_order_relaxed);
-    darkModeActive.store (newMode == DesignMode::Dark, std::memory_order_relaxed);
     // Safe from any thread: an open editor hears of it on the message thread.
     designChanges.sendChangeMessage();
 }

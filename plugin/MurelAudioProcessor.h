@@ -73,10 +73,11 @@ public:
     juce::var loadSetting (const juce::String& key, const juce::var& defaultValue) override;
     void saveSetting (const juce::String& key, const juce::var& value) override;
 
-    /** The design the audio thread plays: dark drift, noise and saturation. */
-    bool isDarkModeActive() const noexcept { return darkModeActive.load (std::memory_order_relaxed); }
-
     //==============================================================================
+    /** Published by the gate once per block; read by the editor's timer. */
+    KelGateMeters meters;
+
+private:
     juce::AudioProcessorValueTreeState valueTreeState;
 
     /** The editor's width for this instance; kept by the state blob. A host may
@@ -84,10 +85,6 @@ public:
     */
     std::atomic<int> windowWidth{EditorSize::defaultWidth};
 
-    /** Published by the gate once per block; read by the editor's timer. */
-    KelGateMeters meters;
-
-private:
     std::atomic<float>* frontierValue = nullptr;
     std::atomic<float>* devianceValue = nullptr;
     std::atomic<float>* dissolveValue = nullptr;
@@ -95,9 +92,8 @@ private:
     KelGate gate;
     KelSettingsStore settings;
 
+    // Read by the audio thread at every block: the look and the sound are one setting.
     std::atomic<DesignMode> designMode{DesignMode::Light};
-    // The audio thread's copy of the design.
-    std::atomic<bool> darkModeActive{false};
     juce::ChangeBroadcaster designChanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessor)

@@ -104,7 +104,7 @@ TEST (BadAudio, SoakWithRandomAutomationDesignTogglesAndBlockSizesStaysBounded)
             parameter->setValueNotifyingHost (random.nextFloat());
 
         if (random.nextInt (200) == 0)
-            setDark (processor, ! processor.isDarkModeActive());
+            setDark (processor, processor.getDesignMode() != DesignMode::Dark);
 
         const auto kind = (blocks / 50) % 4;
         for (int c = 0; c < 2; ++c)
@@ -120,7 +120,7 @@ TEST (BadAudio, SoakWithRandomAutomationDesignTogglesAndBlockSizesStaysBounded)
             }
         }
 
-        const auto dark = processor.isDarkModeActive();
+        const auto dark = processor.getDesignMode() == DesignMode::Dark;
         processor.processBlock (buffer, midi);
 
         const auto bound = dark ? 1.0f : 8.0f;

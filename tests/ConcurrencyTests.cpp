@@ -2,6 +2,7 @@
 #include "gui/MurelAudioProcessorEditor.h"
 #include "support/ComponentLookup.h"
 #include "support/MessagePump.h"
+#include "support/Pixels.h"
 
 #include <thread>
 
@@ -76,7 +77,7 @@ namespace
 juce::MemoryBlock stateOf (int width, DesignMode mode)
 {
     MurelAudioProcessor source;
-    source.windowWidth = width;
+    source.setWindowWidth (width);
     source.setDesignMode (mode);
     juce::MemoryBlock state;
     source.getStateInformation (state);
@@ -135,8 +136,16 @@ TEST (Concurrency, StatesRestoredOnAnotherThreadWhileTheOpenEditorResizesAndSwit
     TestSupport::pump();
 
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
-    EXPECT_EQ (processor.windowWidth.load(), 250);
-    EXPECT_EQ (editor->getShownDesign(), DesignMode::Dark);
-    EXPECT_EQ (dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel()).getDesignMode(), DesignMode::Dark);
-    EXPECT_TRUE (processor.isDarkModeActive());
+    EXPECT_EQ (processor.getWindowWidth(), 250);
+    EXPECT_TRUE (soundsDark (processor));
+
+    // The editor shows the dark design, to the pixel as one opened on it does.
+    EXPECT_EQ (designButton.getTitle(), "Design: Dark");
+    MurelAudioProcessor dark;
+    dark.setDesignMode (DesignMode::Dark);
+    std::unique_ptr<juce::AudioProcessorEditor> darkEditor (dark.createEditor());
+    darkEditor->setSize (editor->getWidth(), editor->getHeight());
+    TestSupport::pump();
+    EXPECT_TRUE (TestSupport::samePixels (editor->createComponentSnapshot (editor->getLocalBounds()),
+                                          darkEditor->createComponentSnapshot (darkEditor->getLocalBounds())));
 }

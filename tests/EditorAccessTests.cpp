@@ -81,7 +81,7 @@ protected:
     void openAt (int width, DesignMode mode = DesignMode::Light, bool onDesktop = false)
     {
         close();
-        processor.windowWidth = width;
+        processor.setWindowWidth (width);
         setDark (processor, mode == DesignMode::Dark);
         editor.reset (dynamic_cast<MurelAudioProcessorEditor*> (processor.createEditor()));
         ASSERT_NE (editor, nullptr);
@@ -173,16 +173,16 @@ TEST_F (EditorAccessTest, ReadoutShowsEachParametersOwnTextAtItsLimitsAndDefault
     };
 
     const Row rows[] = {
-        {0, "frontier", -60.0f, "-60.0 dB"},
-        {0, "frontier", 0.0f, "0.0 dB"},
-        {0, "frontier", 6.0f, "6.0 dB"},
-        {0, "frontier", -12.0f, "-12.0 dB"},
-        {1, "deviance", 1.0f, "1.0"},
-        {1, "deviance", 16.0f, "16.0"},
-        {1, "deviance", 2.5f, "2.5"},
-        {2, "dissolve", 0.5f, "0.5 s"},
-        {2, "dissolve", 5.0f, "5.0 s"},
-        {2, "dissolve", 1.2f, "1.2 s"},
+        {0, KelParameters::frontier.id, -60.0f, "-60.0 dB"},
+        {0, KelParameters::frontier.id, 0.0f, "0.0 dB"},
+        {0, KelParameters::frontier.id, 6.0f, "6.0 dB"},
+        {0, KelParameters::frontier.id, -12.0f, "-12.0 dB"},
+        {1, KelParameters::deviance.id, 1.0f, "1.0"},
+        {1, KelParameters::deviance.id, 16.0f, "16.0"},
+        {1, KelParameters::deviance.id, 2.5f, "2.5"},
+        {2, KelParameters::dissolve.id, 0.5f, "0.5 s"},
+        {2, KelParameters::dissolve.id, 5.0f, "5.0 s"},
+        {2, KelParameters::dissolve.id, 1.2f, "1.2 s"},
     };
 
     EXPECT_EQ (readoutText(), "") << "nothing shows before the pointer comes";
@@ -201,7 +201,7 @@ TEST_F (EditorAccessTest, ReadoutShowsEachParametersOwnTextAtItsLimitsAndDefault
 
     // Automation while the pointer rests on the knob updates the readout.
     hover (*knobs[0]);
-    setParameter (processor, "frontier", -30.0f);
+    setParameter (processor, KelParameters::frontier.id, -30.0f);
     EXPECT_EQ (readoutText(), "-30.0 dB");
 }
 
@@ -213,9 +213,9 @@ TEST_F (EditorAccessTest, ReadoutStaysInsideTheWindowBesideWhatThePointerIsOnAnd
         {
             openAt (width, mode);
             // The widest texts each knob can show.
-            setParameter (processor, "frontier", -60.0f);
-            setParameter (processor, "deviance", 16.0f);
-            setParameter (processor, "dissolve", 5.0f);
+            setParameter (processor, KelParameters::frontier.id, -60.0f);
+            setParameter (processor, KelParameters::deviance.id, 16.0f);
+            setParameter (processor, KelParameters::dissolve.id, 5.0f);
 
             const auto atRest = pageImage();
             const auto page = motorPage->getLocalBounds();
@@ -293,15 +293,15 @@ TEST_F (EditorAccessTest, AWindowTallerThanTheScreenOpensAtTheLargestWidthThatFi
 
         EXPECT_EQ (editor->getWidth(), fits) << label;
         EXPECT_EQ (editor->getHeight(), 3 * fits) << label;
-        EXPECT_EQ (processor.windowWidth, stored) << label << ": only the user's resize stores a width";
+        EXPECT_EQ (processor.getWindowWidth(), stored) << label << ": only the user's resize stores a width";
         EXPECT_LE (editor->getConstrainer()->getMaximumHeight(), userHeight) << label;
 
         // Resizing stops there too, and a resize by the user is stored.
         editor->setBoundsConstrained (editor->getBounds().withSize (160, 480));
-        EXPECT_EQ (processor.windowWidth, 160) << label;
+        EXPECT_EQ (processor.getWindowWidth(), 160) << label;
         editor->setBoundsConstrained (editor->getBounds().withSize (600, 1800));
         EXPECT_EQ (editor->getWidth(), juce::jmin (600, juce::jmax (150, userHeight / 3))) << label;
-        EXPECT_EQ (processor.windowWidth, editor->getWidth()) << label;
+        EXPECT_EQ (processor.getWindowWidth(), editor->getWidth()) << label;
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F (EditorAccessTest, AWindowHoldingMoreThanTheEditorLeavesRoomForItOnTheScr
     ASSERT_NE (display, nullptr);
     EXPECT_LE (editor->getHeight() + bar, display->userArea.getHeight());
     EXPECT_EQ (editor->getHeight(), 3 * editor->getWidth());
-    EXPECT_EQ (processor.windowWidth, 600);
+    EXPECT_EQ (processor.getWindowWidth(), 600);
 
     window.removeFromDesktop();
     window.removeChildComponent (editor.get());
@@ -350,7 +350,7 @@ TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMark
     for (const auto& row : rows)
     {
         openAt (row.width);
-        setParameter (processor, "frontier", 0.0f);
+        setParameter (processor, KelParameters::frontier.id, 0.0f);
         HostView host (0);
         processor.addListener (&host);
 
@@ -393,7 +393,8 @@ TEST_F (EditorAccessTest, DraggingTheMarkerMovesFrontierInOneGestureAlongTheMark
         const auto pixelsPerDb = (motorPage->getHeight() / 3.0) / 66.0;
         const auto expected = -(row.fine ? 0.1 : 1.0) * row.pixels / pixelsPerDb;
         EXPECT_NEAR (value, expected, 0.051) << label;
-        EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("frontier")->load(), static_cast<float> (value))
+        EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::frontier.id)->load(),
+                         static_cast<float> (value))
             << label;
 
         // The marker has followed the pointer on its own drawing scale.
@@ -425,7 +426,7 @@ TEST_F (EditorAccessTest, PressingOrReleasingTheModifierMidDragMovesTheMarkerOnF
 
     for (const auto& row : rows)
     {
-        setParameter (processor, "frontier", 0.0f);
+        setParameter (processor, KelParameters::frontier.id, 0.0f);
         const auto first = leftButton.withFlags (row.first);
         const auto then = leftButton.withFlags (row.then);
         const auto label = ::testing::Message() << "modifiers " << row.first << " then " << row.then;
@@ -462,7 +463,7 @@ TEST_F (EditorAccessTest, DoubleClickOnTheMarkerReturnsTheDefaultAndDraggingStop
     auto& handle = motorPage->getThresholdHandle();
     const auto centre = handle.getLocalBounds().toFloat().getCentre();
 
-    setParameter (processor, "frontier", -40.0f);
+    setParameter (processor, KelParameters::frontier.id, -40.0f);
     HostView host (0);
     processor.addListener (&host);
 
@@ -511,7 +512,7 @@ TEST_F (EditorAccessTest, DraggingAKnobWithAModifierTurnsItTenTimesMoreFinely)
                            Row{juce::ModifierKeys::shiftModifier, 30},
                            Row{juce::ModifierKeys::commandModifier, 30}})
     {
-        setParameter (processor, "frontier", 0.0f);
+        setParameter (processor, KelParameters::frontier.id, 0.0f);
         HostView host (0);
         processor.addListener (&host);
 
@@ -556,7 +557,7 @@ TEST_F (EditorAccessTest, EveryControlHasATitleADescriptionARoleAndItsValueAsTex
     processor.meters.level[0] = -12.0f;
     processor.meters.level[1] = -75.0f;
     motorPage->timerCallback();
-    setParameter (processor, "deviance", 2.5f);
+    setParameter (processor, KelParameters::deviance.id, 2.5f);
 
     auto& design = buttonNamed (*editor, "DesignModeButton");
     auto& settings = buttonNamed (*editor, "SettingsButton");
@@ -660,20 +661,20 @@ TEST_F (EditorAccessTest, FocusGoesDownThePageAndKeysLandOnTheParameters)
     };
 
     const KeyRow keyRows[] = {
-        {0, "frontier", juce::KeyPress::upKey, 0.1f},
-        {0, "frontier", juce::KeyPress::rightKey, 0.2f},
-        {0, "frontier", juce::KeyPress::downKey, 0.1f},
-        {0, "frontier", juce::KeyPress::leftKey, 0.0f},
-        {0, "frontier", juce::KeyPress::pageDownKey, -1.0f},
-        {0, "frontier", juce::KeyPress::pageUpKey, 0.0f},
-        {0, "frontier", juce::KeyPress::homeKey, -60.0f},
-        {0, "frontier", juce::KeyPress::downKey, -60.0f},
-        {0, "frontier", juce::KeyPress::endKey, 6.0f},
-        {0, "frontier", juce::KeyPress::upKey, 6.0f},
-        {1, "deviance", juce::KeyPress::upKey, 1.1f},
-        {1, "deviance", juce::KeyPress::endKey, 16.0f},
-        {2, "dissolve", juce::KeyPress::pageUpKey, 1.5f},
-        {2, "dissolve", juce::KeyPress::homeKey, 0.5f},
+        {0, KelParameters::frontier.id, juce::KeyPress::upKey, 0.1f},
+        {0, KelParameters::frontier.id, juce::KeyPress::rightKey, 0.2f},
+        {0, KelParameters::frontier.id, juce::KeyPress::downKey, 0.1f},
+        {0, KelParameters::frontier.id, juce::KeyPress::leftKey, 0.0f},
+        {0, KelParameters::frontier.id, juce::KeyPress::pageDownKey, -1.0f},
+        {0, KelParameters::frontier.id, juce::KeyPress::pageUpKey, 0.0f},
+        {0, KelParameters::frontier.id, juce::KeyPress::homeKey, -60.0f},
+        {0, KelParameters::frontier.id, juce::KeyPress::downKey, -60.0f},
+        {0, KelParameters::frontier.id, juce::KeyPress::endKey, 6.0f},
+        {0, KelParameters::frontier.id, juce::KeyPress::upKey, 6.0f},
+        {1, KelParameters::deviance.id, juce::KeyPress::upKey, 1.1f},
+        {1, KelParameters::deviance.id, juce::KeyPress::endKey, 16.0f},
+        {2, KelParameters::dissolve.id, juce::KeyPress::pageUpKey, 1.5f},
+        {2, KelParameters::dissolve.id, juce::KeyPress::homeKey, 0.5f},
     };
 
     for (const auto& row : keyRows)
@@ -683,7 +684,8 @@ TEST_F (EditorAccessTest, FocusGoesDownThePageAndKeysLandOnTheParameters)
         const auto label = ::testing::Message() << row.id << " key " << row.keyCode;
 
         EXPECT_TRUE (knobs.at (static_cast<size_t> (row.knob))->keyPressed (juce::KeyPress (row.keyCode))) << label;
-        EXPECT_NEAR (processor.valueTreeState.getRawParameterValue (row.id)->load(), row.expected, 1.0e-4f) << label;
+        EXPECT_NEAR (processor.getParameterTree().getRawParameterValue (row.id)->load(), row.expected, 1.0e-4f)
+            << label;
         EXPECT_EQ (host.begins, 1) << label;
         EXPECT_EQ (host.ends, 1) << label;
 
@@ -737,7 +739,7 @@ TEST_F (EditorAccessTest, InAWindowTabWalksTheControlsAndSpaceOrReturnPressesABu
     EXPECT_TRUE (knobs[1]->hasKeyboardFocus (false));
 
     press (juce::KeyPress (juce::KeyPress::pageUpKey));
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("deviance")->load(), 2.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::deviance.id)->load(), 2.0f);
 
     settings.grabKeyboardFocus();
     press (juce::KeyPress (juce::KeyPress::spaceKey));
@@ -765,7 +767,7 @@ TEST_F (EditorAccessTest, InAWindowTabWalksTheControlsAndSpaceOrReturnPressesABu
     press (juce::KeyPress (juce::KeyPress::spaceKey));
 
     MurelAudioProcessor next;
-    EXPECT_EQ (next.windowWidth, 150);
+    EXPECT_EQ (next.getWindowWidth(), 150);
     EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 }
 
@@ -825,7 +827,7 @@ TEST_F (EditorAccessTest, KeyboardFocusShowsARingAndTheKnobsValueOnlyWhenTheKeyb
         knobs[1]->mouseDown (PointerEvents::at (*knobs[1], centre, centre));
         knobs[1]->mouseUp (PointerEvents::at (*knobs[1], centre, centre));
         EXPECT_EQ (readoutText(), "") << label;
-        setParameter (processor, "deviance", 1.0f);
+        setParameter (processor, KelParameters::deviance.id, 1.0f);
         EXPECT_TRUE (samePixels (editorImage(), atRest)) << label << ": a click leaves the page as it was";
 
         // Moving on from the last control leaves its ring and readout behind.

@@ -1,6 +1,5 @@
 #include "common/KelGateScale.h"
 #include "gui/KelColours.h"
-#include "gui/KelLookAndFeel.h"
 #include "gui/MurelAudioProcessorEditor.h"
 #include "TestHelpers.h"
 #include "support/ComponentLookup.h"
@@ -122,6 +121,17 @@ juce::Colour foreground (DesignMode mode)
     return mode == DesignMode::Light ? juce::Colours::black : juce::Colours::white;
 }
 
+/** What the look and feel fills a button with: the design's foreground. */
+juce::Colour buttonFill (juce::LookAndFeel& lookAndFeel)
+{
+    juce::TextButton button;
+    button.setSize (8, 8);
+    juce::Image image (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (image);
+    lookAndFeel.drawButtonBackground (g, button, {}, false, false);
+    return image.getPixelAt (4, 4);
+}
+
 juce::File settingsFolder() { return TestHelpers::userSettingsFolder(); }
 juce::File settingsFile() { return settingsFolder().getChildFile ("Murel.settings"); }
 
@@ -136,7 +146,7 @@ protected:
 
     void openAt (int width, DesignMode mode)
     {
-        processor.windowWidth = width;
+        processor.setWindowWidth (width);
         setDark (processor, mode == DesignMode::Dark);
         editor = openEditor (processor);
         ASSERT_NE (editor, nullptr);
@@ -186,7 +196,7 @@ TEST_F (EditorTest, ButtonsAndPagesFollowTheReferenceGrid)
         EXPECT_EQ (view->motorPage.getBounds(), juce::Rectangle<int> (1, 0, w - 2, h - 1)) << label;
         // The buttons float above the pages.
         EXPECT_EQ (editor->getIndexOfChildComponent (&view->tabs), 0) << label;
-        EXPECT_EQ (processor.windowWidth, row.width) << label;
+        EXPECT_EQ (processor.getWindowWidth(), row.width) << label;
     }
 }
 
@@ -208,10 +218,10 @@ TEST_F (EditorTest, StoredWidthsOutsideTheLimitsAreClampedButKeptUntilAResize)
     {
         openAt (row.stored, DesignMode::Light);
         EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.shown, 3 * row.shown)) << row.stored;
-        EXPECT_EQ (processor.windowWidth, row.stored) << "construction never writes the width back";
+        EXPECT_EQ (processor.getWindowWidth(), row.stored) << "construction never writes the width back";
 
         editor->setSize (250, 750);
-        EXPECT_EQ (processor.windowWidth, 250) << row.stored;
+        EXPECT_EQ (processor.getWindowWidth(), 250) << row.stored;
     }
 }
 
@@ -231,7 +241,7 @@ TEST_F (EditorTest, ResizingKeepsOneToThreeWithinTheLimitsAndRemembersTheWidth)
         EXPECT_EQ (h, 3 * w) << request.toString();
         EXPECT_GE (w, 150) << request.toString();
         EXPECT_LE (w, 600) << request.toString();
-        EXPECT_EQ (processor.windowWidth, w) << request.toString();
+        EXPECT_EQ (processor.getWindowWidth(), w) << request.toString();
         EXPECT_EQ (view->tabs.getBounds(), editor->getLocalBounds());
     }
 
@@ -269,7 +279,7 @@ TEST_F (EditorTest, AnySizeAHostGivesShowsTheWholePageCentred)
 
             ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, row.width, row.height)) << label;
             EXPECT_EQ (view->tabs.getBounds(), row.page) << label;
-            EXPECT_EQ (processor.windowWidth, row.storedWidth) << label;
+            EXPECT_EQ (processor.getWindowWidth(), row.storedWidth) << label;
 
             // The buttons keep their places on the page, the knobs stay on it.
             const auto& page = row.page;
@@ -344,7 +354,7 @@ TEST_F (EditorTest, MotorPageLaysOutMetersAndKnobsAndTheMarkerFollowsTheThreshol
         for (const auto row : {Row{-60.0f, 299}, Row{-27.0f, 199}, Row{0.0f, 117}, Row{6.0f, 99}})
         {
             // Automation from the host moves the knob, and with it the marker.
-            setParameter (processor, "frontier", row.frontier);
+            setParameter (processor, KelParameters::frontier.id, row.frontier);
             ASSERT_DOUBLE_EQ (knobs[0]->getValue(), row.frontier);
 
             const auto image = page.createComponentSnapshot (page.getLocalBounds());
@@ -425,8 +435,8 @@ TEST_F (EditorTest, KnobsAreBoundToTheirParameters)
 
     knobs[1]->setValue (9.0, juce::sendNotificationSync);
     knobs[2]->setValue (3.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("deviance")->load(), 9.0f);
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("dissolve")->load(), 3.5f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::deviance.id)->load(), 9.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::dissolve.id)->load(), 3.5f);
 
     for (auto* knob : knobs)
     {
@@ -442,14 +452,13 @@ TEST_F (EditorTest, KnobsAreBoundToTheirParameters)
 TEST_F (EditorTest, DesignButtonSwitchesLookAndSoundAndBackAgain)
 {
     openAt (600, DesignMode::Light);
-    const auto& lookAndFeel = dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel());
 
     const auto expectDesign = [&] (DesignMode mode)
     {
         const auto dark = mode == DesignMode::Dark;
         EXPECT_EQ (processor.getDesignMode(), mode);
-        EXPECT_EQ (processor.isDarkModeActive(), dark);
-        EXPECT_EQ (lookAndFeel.getDesignMode(), mode);
+        EXPECT_EQ (soundsDark (processor), dark);
+        EXPECT_EQ (buttonFill (editor->getLookAndFeel()), foreground (mode));
         EXPECT_EQ (view->design.getBounds(),
                    dark ? juce::Rectangle<int> (270, 70, 60, 60) : juce::Rectangle<int> (290, 90, 20, 20));
         EXPECT_TRUE (shows (view->design, *designIconFor (mode)));
@@ -470,7 +479,7 @@ TEST_F (EditorTest, DesignButtonSwitchesLookAndSoundAndBackAgain)
     click (view->design);
     expectDesign (DesignMode::Light);
 
-    EXPECT_EQ (processor.windowWidth, 600);
+    EXPECT_EQ (processor.getWindowWidth(), 600);
     EXPECT_FALSE (settingsFile().exists()) << "the toggle changes only this instance";
 }
 
@@ -515,7 +524,7 @@ TEST_F (EditorTest, LogoDoesNothing)
 
     EXPECT_EQ (view->tabs.getCurrentTabIndex(), 0);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
-    EXPECT_TRUE (processor.isDarkModeActive());
+    EXPECT_TRUE (soundsDark (processor));
     EXPECT_EQ (editor->getWidth(), 200);
     EXPECT_FALSE (settingsFile().exists());
 }
@@ -529,7 +538,7 @@ TEST_F (EditorTest, ReopeningRestoresWidthAndDesignOnTheMotorPage)
 
     view.reset();
     editor.reset();
-    EXPECT_EQ (processor.windowWidth, 300);
+    EXPECT_EQ (processor.getWindowWidth(), 300);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
 
     editor = openEditor (processor);
@@ -537,7 +546,7 @@ TEST_F (EditorTest, ReopeningRestoresWidthAndDesignOnTheMotorPage)
 
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 300, 900));
     EXPECT_EQ (view->tabs.getCurrentTabIndex(), 0);
-    EXPECT_EQ (dynamic_cast<KelLookAndFeel&> (editor->getLookAndFeel()).getDesignMode(), DesignMode::Dark);
+    EXPECT_EQ (buttonFill (editor->getLookAndFeel()), foreground (DesignMode::Dark));
     EXPECT_TRUE (shows (view->settings,
                         *icon (BinaryData::murelicohamb_svg, BinaryData::murelicohamb_svgSize, juce::Colours::white)));
     EXPECT_TRUE (shows (view->design, *designIconFor (DesignMode::Dark)));
@@ -642,7 +651,7 @@ TEST_F (EditorTest, OpeningAndClosingWhileTheAudioThreadRunsIsSafe)
     audio.join();
 
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (processor.isDarkModeActive(), processor.getDesignMode() == DesignMode::Dark);
+    EXPECT_EQ (soundsDark (processor), processor.getDesignMode() == DesignMode::Dark);
 }
 
 //==============================================================================
@@ -787,7 +796,7 @@ TEST_F (SettingsPageTest, SaveWritesBothPreferencesAndResetWritesNothing)
     // The open window keeps its own size and design.
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 200, 600));
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (processor.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (processor));
 
     click (parts.reset);
     click (parts.save);
@@ -800,7 +809,7 @@ TEST_F (SettingsPageTest, SaveWritesBothPreferencesAndResetWritesNothing)
     parts.design.setValue (1.0);
     click (parts.save);
     MurelAudioProcessor next;
-    EXPECT_EQ (next.windowWidth, 420);
+    EXPECT_EQ (next.getWindowWidth(), 420);
     EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 }
 

@@ -59,7 +59,7 @@ TEST (HostCalls, ResetPutsTheGateBackAsAFreshPrepareLeavesIt)
 
     for (auto* p : {&used, &fresh})
     {
-        setParameter (*p, "dissolve", 5.0f);
+        setParameter (*p, KelParameters::dissolve.id, 5.0f);
         p->prepareToPlay (48000.0, 512);
     }
 
@@ -199,8 +199,8 @@ TEST (HostCalls, ALongBlockSoundsLikeTheSameAudioInBlocksOf512)
                 for (auto* p : {&whole, &pieces})
                 {
                     setDark (*p, dark);
-                    setParameter (*p, "frontier", -20.0f);
-                    setParameter (*p, "deviance", 4.0f);
+                    setParameter (*p, KelParameters::frontier.id, -20.0f);
+                    setParameter (*p, KelParameters::deviance.id, 4.0f);
                     p->prepareToPlay (44100.0, 512);
                 }
 
@@ -249,15 +249,15 @@ TEST (HostCalls, AParameterJumpStepsAsSmoothlyInLongBlocksAsIn512)
     {
         constexpr auto rate = 48000.0;
         MurelAudioProcessor processor (1);
-        setParameter (processor, "frontier", 6.0f);
-        setParameter (processor, "deviance", 16.0f);
+        setParameter (processor, KelParameters::frontier.id, 6.0f);
+        setParameter (processor, KelParameters::deviance.id, 16.0f);
         processor.prepareToPlay (rate, blockSize);
 
         // Whole blocks of every size: the jump falls on a block's start.
         auto before = sine (1, 2 * 65536, rate, 100.0f, 0.5f, 0);
         processInBlocks (processor, before, blockSize);
 
-        setParameter (processor, "frontier", -60.0f);
+        setParameter (processor, KelParameters::frontier.id, -60.0f);
         auto after = sine (1, 65536, rate, 100.0f, 0.5f, before.getNumSamples());
         processInBlocks (processor, after, blockSize);
 

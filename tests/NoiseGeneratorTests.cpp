@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 #include "dsp/KelDarkCharacter.h"
+#include "dsp/kernels/NoiseKernels.h"
 
 #include <random>
 
@@ -56,17 +57,23 @@ KelNoiseGenerator& prepared (KelNoiseGenerator& generator, float level)
 
 TEST (NoiseSource, EngineMatchesTheMinimalStandardSequence)
 {
-    KelNoiseGenerator::MinStdEngine engine;
+    // The engine's step, as the kernels take it.
+    const auto step = [] (std::uint32_t state)
+    { return NoiseKernels::multiplyMod (state, NoiseKernels::engineMultiplier); };
+
+    std::uint32_t state = 1;
     std::minstd_rand reference (1);
 
     for (int i = 0; i < 1000000; ++i)
-        ASSERT_EQ (engine.next(), reference()) << "step " << i;
+    {
+        state = step (state);
+        ASSERT_EQ (state, reference()) << "step " << i;
+    }
 
     // The 10000th value from seed 1 is the published check value.
-    KelNoiseGenerator::MinStdEngine check;
-    std::uint32_t value = 0;
+    std::uint32_t value = 1;
     for (int i = 0; i < 10000; ++i)
-        value = check.next();
+        value = step (value);
     EXPECT_EQ (value, 399268537u);
 }
 

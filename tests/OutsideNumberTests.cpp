@@ -43,7 +43,7 @@ juce::MemoryBlock stateHolding (const juce::String& text)
 {
     for (const auto& spec : KelParameters::all)
     {
-        const auto value = processor.valueTreeState.getRawParameterValue (spec.id)->load();
+        const auto value = processor.getParameterTree().getRawParameterValue (spec.id)->load();
 
         if (! std::isfinite (value) || value < spec.start || value > spec.end)
             return ::testing::AssertionFailure() << spec.id << " is " << value;
@@ -188,7 +188,7 @@ TEST_F (OutsideNumbers, StateBlobValuesReadAsTheTableSaysAndStaySafe)
         const auto blob = stateHolding (row.text);
         processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 
-        EXPECT_EQ (processor.windowWidth, row.asInt);
+        EXPECT_EQ (processor.getWindowWidth(), row.asInt);
         EXPECT_TRUE (parametersFiniteAndInRange (processor));
 
         // Each parameter holds what its own range makes of the number.
@@ -197,7 +197,7 @@ TEST_F (OutsideNumbers, StateBlobValuesReadAsTheTableSaysAndStaySafe)
             const auto range = spec.range();
             const auto expected = range.convertFrom0to1 (range.convertTo0to1 (static_cast<float> (
                 juce::jlimit (static_cast<double> (spec.start), static_cast<double> (spec.end), row.asDouble))));
-            EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue (spec.id)->load(), expected) << spec.id;
+            EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (spec.id)->load(), expected) << spec.id;
         }
 
         EXPECT_TRUE (soundStaysFinite (processor));
@@ -235,7 +235,7 @@ TEST_F (OutsideNumbers, SettingsFileWidthsReadAsTheTableSaysAndTheEditorSettles)
                              + row.text + "\"/>\n  <VALUE name=\"designModeGlobal\" val=\"Dark\"/>\n</PROPERTIES>\n"));
 
         MurelAudioProcessor processor;
-        EXPECT_EQ (processor.windowWidth, row.asInt);
+        EXPECT_EQ (processor.getWindowWidth(), row.asInt);
         EXPECT_TRUE (editorSettles (processor));
     }
 }
@@ -257,7 +257,7 @@ TEST_F (OutsideNumbers, NonFiniteValuesFromTheHostNeverReachTheSoundTheTailOrThe
             processConstant (processor, 2, 256, 2, 0.5f);
 
             // As a host sets it, normalised; the framework passes NaN straight on.
-            processor.valueTreeState.getParameter (spec.id)->setValueNotifyingHost (value);
+            processor.getParameterTree().getParameter (spec.id)->setValueNotifyingHost (value);
 
             EXPECT_TRUE (soundStaysFinite (processor));
             EXPECT_TRUE (editorSettles (processor));

@@ -24,13 +24,10 @@ TEST (FactoryPresets, EveryPresetIsAValidSettingOfTheKnobsWithANameOfItsOwn)
         EXPECT_TRUE (slugs.insert (FactoryPresets::slug (preset)).second);
         EXPECT_GT (juce::String (preset.description).length(), 20);
 
-        const std::pair<const KelParameters::Spec&, float> values[] = {
-            {KelParameters::frontier, preset.frontier},
-            {KelParameters::deviance, preset.deviance},
-            {KelParameters::dissolve, preset.dissolve}};
-
-        for (const auto& [spec, value] : values)
+        for (size_t index = 0; index < preset.values.size(); ++index)
         {
+            const auto& spec = KelParameters::all[index];
+            const auto value = preset.values[index];
             EXPECT_GE (value, spec.start) << spec.id;
             EXPECT_LE (value, spec.end) << spec.id;
             EXPECT_FLOAT_EQ (spec.range().snapToLegalValue (value), value) << spec.id << " is off the knob's steps";
@@ -54,9 +51,11 @@ TEST (FactoryPresets, AStateCarriesThePresetAndTheDefaultWidthWhateverTheInstanc
         restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 
         SCOPED_TRACE (preset.name);
-        EXPECT_FLOAT_EQ (restored.valueTreeState.getRawParameterValue ("frontier")->load(), preset.frontier);
-        EXPECT_FLOAT_EQ (restored.valueTreeState.getRawParameterValue ("deviance")->load(), preset.deviance);
-        EXPECT_FLOAT_EQ (restored.valueTreeState.getRawParameterValue ("dissolve")->load(), preset.dissolve);
+        for (size_t index = 0; index < preset.values.size(); ++index)
+            EXPECT_FLOAT_EQ (restored.getParameterTree().getRawParameterValue (KelParameters::all[index].id)->load(),
+                             preset.values[index])
+                << KelParameters::all[index].id;
+
         EXPECT_EQ (restored.getDesignMode(), preset.design);
         EXPECT_EQ (restored.getWindowWidth(), 200);
     }

@@ -74,12 +74,12 @@ TEST (ProcessorShell, HostAnswersAndProgramsAreFixed)
 TEST (ProcessorShell, FreshInstanceStartsAtDefaultsAndTailFollowsDissolve)
 {
     MurelAudioProcessor processor;
-    EXPECT_EQ (processor.windowWidth, 200);
+    EXPECT_EQ (processor.getWindowWidth(), 200);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (processor.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (processor));
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.5);
 
-    setParameter (processor, "dissolve", 5.0f);
+    setParameter (processor, KelParameters::dissolve.id, 5.0f);
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 5.0);
 }
 
@@ -267,7 +267,7 @@ TEST (GateSignalPath, SteadyInputSetsTheCurveTarget)
 TEST (GateSignalPath, FrontierAtMinimumKeepsTheGateOpen)
 {
     MurelAudioProcessor processor;
-    setParameter (processor, "frontier", -60.0f);
+    setParameter (processor, KelParameters::frontier.id, -60.0f);
     processor.prepareToPlay (48000.0, 512);
     processConstant (processor, 2, 512, 50, 0.0f);
     EXPECT_EQ (processor.meters.cutoff[0].load(), 20000.0f);
@@ -293,7 +293,7 @@ TEST (GateSignalPath, LightOutputAboveFullScalePassesUnclipped)
 TEST (LevelMetering, RisesAtOnceAndFallsLinearlyOverDissolve)
 {
     MurelAudioProcessor processor;
-    setParameter (processor, "dissolve", 1.0f);
+    setParameter (processor, KelParameters::dissolve.id, 1.0f);
     processor.prepareToPlay (48000.0, 480);
 
     processConstant (processor, 2, 480, 1, gainForDb (-12.0f));
@@ -320,7 +320,7 @@ TEST (LevelMetering, RisesAtOnceAndFallsLinearlyOverDissolve)
 TEST (LevelMetering, RepeatedLowerLevelDoesNotRestartTheFall)
 {
     MurelAudioProcessor processor;
-    setParameter (processor, "dissolve", 1.0f);
+    setParameter (processor, KelParameters::dissolve.id, 1.0f);
     processor.prepareToPlay (48000.0, 480);
 
     processConstant (processor, 1, 480, 1, gainForDb (-12.0f));
@@ -336,14 +336,14 @@ TEST (LevelMetering, RepeatedLowerLevelDoesNotRestartTheFall)
 TEST (LevelMetering, ChangingDissolveRetimesTheFall)
 {
     MurelAudioProcessor processor;
-    setParameter (processor, "dissolve", 1.0f);
+    setParameter (processor, KelParameters::dissolve.id, 1.0f);
     processor.prepareToPlay (48000.0, 480);
 
     processConstant (processor, 2, 480, 1, gainForDb (-12.0f));
     processConstant (processor, 2, 480, 5, 0.0f);
     ASSERT_GT (processor.meters.level[0].load(), -20.0f) << "fall in progress";
 
-    setParameter (processor, "dissolve", 2.0f);
+    setParameter (processor, KelParameters::dissolve.id, 2.0f);
     processConstant (processor, 2, 480, 1, 0.0f);
     EXPECT_EQ (processor.meters.level[0].load(), -60.0f) << "jumps to the fall's target";
 

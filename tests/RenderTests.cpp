@@ -333,9 +333,9 @@ TEST_F (RenderFiles, RenderingAFileEqualsRunningTheProcessorBlockByBlock)
     ASSERT_EQ (outcome.code, MurelRender::Outcome::success) << outcome.message;
 
     MurelAudioProcessor processor;
-    setParameter (processor, "frontier", -20.0f);
-    setParameter (processor, "deviance", 3.0f);
-    setParameter (processor, "dissolve", 0.8f);
+    setParameter (processor, KelParameters::frontier.id, -20.0f);
+    setParameter (processor, KelParameters::deviance.id, 3.0f);
+    setParameter (processor, KelParameters::dissolve.id, 0.8f);
     processor.prepareToPlay (rate, blockSize);
     auto expected = input;
 
@@ -539,16 +539,16 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
 
     auto values = [] (MurelAudioProcessor& p)
     {
-        return std::array<float, 3>{p.valueTreeState.getRawParameterValue ("frontier")->load(),
-                                    p.valueTreeState.getRawParameterValue ("deviance")->load(),
-                                    p.valueTreeState.getRawParameterValue ("dissolve")->load()};
+        return std::array<float, 3>{p.getParameterTree().getRawParameterValue (KelParameters::frontier.id)->load(),
+                                    p.getParameterTree().getRawParameterValue (KelParameters::deviance.id)->load(),
+                                    p.getParameterTree().getRawParameterValue (KelParameters::dissolve.id)->load()};
     };
 
     MurelAudioProcessor restored;
     ASSERT_TRUE (MurelRender::configureProcessor (restored, parse ({"--state", "run.state", "x.wav"})).wasOk());
     EXPECT_EQ (values (restored), (std::array<float, 3>{-17.3f, 5.5f, 3.2f}));
     EXPECT_EQ (restored.getDesignMode(), DesignMode::Dark);
-    EXPECT_TRUE (restored.isDarkModeActive());
+    EXPECT_TRUE (soundsDark (restored));
 
     MurelAudioProcessor overridden;
     ASSERT_TRUE (MurelRender::configureProcessor (
@@ -557,14 +557,14 @@ TEST_F (RenderFiles, SavedStateRestoresTheRunAndExplicitValuesWin)
                      .wasOk());
     EXPECT_EQ (values (overridden), (std::array<float, 3>{2.0f, 5.5f, 3.2f}));
     EXPECT_EQ (overridden.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (overridden.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (overridden));
 
     // The startup settings' design never leaks into a render without a state.
     MurelAudioProcessor fresh;
     fresh.setDesignMode (DesignMode::Dark);
     ASSERT_TRUE (MurelRender::configureProcessor (fresh, parse ({"x.wav"})).wasOk());
     EXPECT_EQ (fresh.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (fresh.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (fresh));
 
     // A second run from the saved state saves the same state again.
     ASSERT_EQ (run ({"--state", "run.state", "--save-state", "again.state", "demo2.wav"}).code,
@@ -619,7 +619,7 @@ TEST_F (RenderFiles, ADarkRenderIsRepeatedExactlyFromItsSeed)
     // The seed is the processor's own: the plug-in built with it plays the same.
     MurelAudioProcessor processor (7);
     processor.setDesignMode (DesignMode::Dark);
-    setParameter (processor, "frontier", -30.0f);
+    setParameter (processor, KelParameters::frontier.id, -30.0f);
     processor.prepareToPlay (rate, 512);
     auto expected = readAudio (file ("in.wav")).samples;
 

@@ -57,9 +57,9 @@ protected:
 TEST_F (StartupSettings, WithoutAFileNewInstancesStartAtTwoHundredInLight)
 {
     MurelAudioProcessor processor;
-    EXPECT_EQ (processor.windowWidth, 200);
+    EXPECT_EQ (processor.getWindowWidth(), 200);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (processor.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (processor));
     EXPECT_EQ (processor.loadSetting ("windowSizeGlobal", 200).toString(), "200");
     EXPECT_EQ (processor.loadSetting ("designModeGlobal", "Light").toString(), "Light");
     EXPECT_FALSE (settingsFile().exists()) << "reading never creates the file";
@@ -88,10 +88,11 @@ TEST_F (StartupSettings, StoredValuesDecideWidthDesignAndSound)
     {
         writeValues (row.width, row.design, row.widthKey);
         MurelAudioProcessor processor;
-        EXPECT_EQ (processor.windowWidth, row.expectedWidth) << row.width << " " << row.design << " " << row.widthKey;
+        EXPECT_EQ (processor.getWindowWidth(), row.expectedWidth)
+            << row.width << " " << row.design << " " << row.widthKey;
         EXPECT_EQ (processor.getDesignMode(), row.expectedMode)
             << row.width << " " << row.design << " " << row.widthKey;
-        EXPECT_EQ (processor.isDarkModeActive(), row.expectedMode == DesignMode::Dark);
+        EXPECT_EQ (soundsDark (processor), row.expectedMode == DesignMode::Dark);
     }
 
     // The dark startup design is heard: silence comes out as the noise bed.
@@ -132,7 +133,7 @@ TEST_F (StartupSettings, DamagedFilesGiveTheDefaultsAreLeftAloneAndAreKeptAsideB
 
         {
             MurelAudioProcessor processor;
-            EXPECT_EQ (processor.windowWidth, 200) << document.name;
+            EXPECT_EQ (processor.getWindowWidth(), 200) << document.name;
             EXPECT_EQ (processor.getDesignMode(), DesignMode::Light) << document.name;
             EXPECT_EQ (processor.loadSetting ("designModeGlobal", "Light").toString(), "Light") << document.name;
         }
@@ -161,7 +162,7 @@ TEST_F (StartupSettings, AFolderInPlaceOfTheFileIsKeptAsideWithItsContent)
     ASSERT_TRUE (inside.replaceWithText ("precious"));
 
     MurelAudioProcessor processor;
-    EXPECT_EQ (processor.windowWidth, 200);
+    EXPECT_EQ (processor.getWindowWidth(), 200);
     EXPECT_EQ (inside.loadFileAsString(), "precious");
 
     processor.saveSetting ("windowSizeGlobal", 300);
@@ -248,7 +249,7 @@ TEST_F (StartupSettings, SaveWritesBothKeysAsXmlAndOnlyWhenSomethingChanged)
     }
 
     MurelAudioProcessor next;
-    EXPECT_EQ (next.windowWidth, 345);
+    EXPECT_EQ (next.getWindowWidth(), 345);
     EXPECT_EQ (next.getDesignMode(), DesignMode::Dark);
 }
 
@@ -262,7 +263,7 @@ TEST_F (StartupSettings, EachInstanceKeepsItsOwnCopyAndNewInstancesSeeTheLastSav
     EXPECT_EQ (second.loadSetting ("designModeGlobal", "Light").toString(), "Light");
 
     MurelAudioProcessor third;
-    EXPECT_EQ (third.windowWidth, 345);
+    EXPECT_EQ (third.getWindowWidth(), 345);
     EXPECT_EQ (third.getDesignMode(), DesignMode::Dark);
 }
 
@@ -270,7 +271,7 @@ TEST_F (StartupSettings, AProjectStateWinsOverTheStartupDefaults)
 {
     writeValues ("345", "Dark");
     MurelAudioProcessor source;
-    source.windowWidth = 250;
+    source.setWindowWidth (250);
     setDark (source, false);
     juce::MemoryBlock state;
     source.getStateInformation (state);
@@ -278,7 +279,7 @@ TEST_F (StartupSettings, AProjectStateWinsOverTheStartupDefaults)
     MurelAudioProcessor restored;
     ASSERT_EQ (restored.getDesignMode(), DesignMode::Dark);
     restored.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (restored.windowWidth, 250);
+    EXPECT_EQ (restored.getWindowWidth(), 250);
     EXPECT_EQ (restored.getDesignMode(), DesignMode::Light);
-    EXPECT_FALSE (restored.isDarkModeActive());
+    EXPECT_FALSE (soundsDark (restored));
 }

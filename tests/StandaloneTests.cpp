@@ -597,14 +597,14 @@ TEST_F (StandaloneHolder, TheUsersChoiceAndThePluginsStateComeBackNextTime)
         EXPECT_GT (outputPeak (*holder), 0.1f);
 
         auto& processor = dynamic_cast<MurelAudioProcessor&> (holder->getProcessor());
-        setParameter (processor, "frontier", -20.0f);
+        setParameter (processor, KelParameters::frontier.id, -20.0f);
         holder->save();
     }
 
     auto holder = startHolder ({"Built-in", "USB Microphone"}, {"Built-in"});
     EXPECT_FALSE (holder->isInputMuted()) << "the stored choice for this pair";
     auto& processor = dynamic_cast<MurelAudioProcessor&> (holder->getProcessor());
-    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("frontier")->load(), -20.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getRawParameterValue (KelParameters::frontier.id)->load(), -20.0f);
 
     useInput (*holder, "USB Microphone");
     EXPECT_TRUE (holder->isInputMuted()) << "the choice holds for its own pair only";
@@ -704,8 +704,9 @@ TEST_F (StandaloneHolder, TheMuteIsExplainedInFullAtTheNarrowestWidth)
 {
     auto holder = startHolder();
     MurelStandaloneContent content (*holder);
-    auto* editor = content.getEditor();
-    ASSERT_NE (editor, nullptr);
+    const auto editors = TestSupport::childrenOfType<juce::AudioProcessorEditor> (content);
+    ASSERT_EQ (editors.size(), 1u);
+    auto* editor = editors.front();
 
     editor->setSize (EditorSize::minWidth, EditorSize::heightPerWidth * EditorSize::minWidth);
     EXPECT_EQ (content.getWidth(), EditorSize::minWidth) << "the bar follows the editor's width";

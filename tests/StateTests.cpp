@@ -41,7 +41,7 @@ void restore (MurelAudioProcessor& processor, const juce::MemoryBlock& block)
 
 float valueOf (MurelAudioProcessor& processor, const char* id)
 {
-    return processor.valueTreeState.getRawParameterValue (id)->load();
+    return processor.getParameterTree().getRawParameterValue (id)->load();
 }
 
 juce::String blobWithRoot (const juce::String& rootAttributes, const juce::String& children = {})
@@ -58,8 +58,9 @@ juce::String blobWithRoot (const juce::String& rootAttributes, const juce::Strin
 struct Snapshot
 {
     explicit Snapshot (MurelAudioProcessor& p) :
-        frontier (valueOf (p, "frontier")), deviance (valueOf (p, "deviance")), dissolve (valueOf (p, "dissolve")),
-        width (p.windowWidth), mode (p.getDesignMode()), dark (p.isDarkModeActive())
+        frontier (valueOf (p, KelParameters::frontier.id)), deviance (valueOf (p, KelParameters::deviance.id)),
+        dissolve (valueOf (p, KelParameters::dissolve.id)), width (p.getWindowWidth()), mode (p.getDesignMode()),
+        dark (soundsDark (p))
     {
     }
 
@@ -77,10 +78,10 @@ struct Snapshot
 
 void makeDistinct (MurelAudioProcessor& p)
 {
-    setParameter (p, "frontier", -20.0f);
-    setParameter (p, "deviance", 4.0f);
-    setParameter (p, "dissolve", 3.0f);
-    p.windowWidth = 321;
+    setParameter (p, KelParameters::frontier.id, -20.0f);
+    setParameter (p, KelParameters::deviance.id, 4.0f);
+    setParameter (p, KelParameters::dissolve.id, 3.0f);
+    p.setWindowWidth (321);
     setDark (p, true);
 }
 } // namespace
@@ -124,7 +125,7 @@ TEST (PluginState, RoundTripsIntoASecondInstanceAndResavesIdentically)
     MurelAudioProcessor target;
     restore (target, saved);
     EXPECT_TRUE (Snapshot (target) == Snapshot (source));
-    EXPECT_TRUE (target.isDarkModeActive());
+    EXPECT_TRUE (soundsDark (target));
     EXPECT_EQ (saveState (target), saved);
 }
 
@@ -134,8 +135,8 @@ TEST (PluginState, RootTagIsMatchedIgnoringCaseAndKeptAsWritten)
     restore (
         processor,
         wrap (blobWithRoot ("windowWidth=\"250\" designMode=\"Dark\"").replace ("murelparameters", "MurelParameters")));
-    EXPECT_EQ (processor.windowWidth, 250);
-    EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), -12.5f);
+    EXPECT_EQ (processor.getWindowWidth(), 250);
+    EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::frontier.id), -12.5f);
 
     const auto saved = saveState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
@@ -174,9 +175,9 @@ TEST (PluginState, DesignAndWidthAttributesAreReadStrictly)
         MurelAudioProcessor processor;
         makeDistinct (processor);
         restore (processor, wrap (blobWithRoot (row.attributes)));
-        EXPECT_EQ (processor.windowWidth, row.width) << row.attributes;
+        EXPECT_EQ (processor.getWindowWidth(), row.width) << row.attributes;
         EXPECT_EQ (processor.getDesignMode(), row.mode) << row.attributes;
-        EXPECT_EQ (processor.isDarkModeActive(), row.mode == DesignMode::Dark) << row.attributes;
+        EXPECT_EQ (soundsDark (processor), row.mode == DesignMode::Dark) << row.attributes;
     }
 }
 
@@ -230,8 +231,8 @@ TEST (PluginState, LengthFieldLargerThanTheDataReadsWhatIsThere)
 
     MurelAudioProcessor processor;
     restore (processor, blob);
-    EXPECT_EQ (processor.windowWidth, 250);
-    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 3.0f);
+    EXPECT_EQ (processor.getWindowWidth(), 250);
+    EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 3.0f);
 }
 
 TEST (PluginState, MissingParamKeepsCurrentValueAndParamWithoutValueGetsDefault)
@@ -241,23 +242,23 @@ TEST (PluginState, MissingParamKeepsCurrentValueAndParamWithoutValueGetsDefault)
     restore (processor,
              wrap (blobWithRoot ("windowWidth=\"250\"",
                                  "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"dissolve\" value=\"1.5\"/>")));
-    EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), -6.0f);
-    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 4.0f);
-    EXPECT_FLOAT_EQ (valueOf (processor, "dissolve"), 1.5f);
+    EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::frontier.id), -6.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 4.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::dissolve.id), 1.5f);
 
     restore (
         processor,
         wrap (blobWithRoot (
             "windowWidth=\"250\"",
             "<PARAM id=\"frontier\" value=\"-6.0\"/><PARAM id=\"deviance\"/><PARAM id=\"dissolve\" value=\"1.5\"/>")));
-    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 1.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 1.0f);
 }
 
 TEST (PluginState, ExtraRootAttributesSurviveTheNextSave)
 {
     MurelAudioProcessor processor;
     restore (processor, wrap (blobWithRoot ("futureSetting=\"42\" windowWidth=\"250\" designMode=\"Dark\"")));
-    processor.windowWidth = 400;
+    processor.setWindowWidth (400);
 
     const auto saved = saveState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
@@ -289,8 +290,8 @@ TEST (PluginState, HostileBlobsChangeNothing)
 TEST (PluginState, ARealBlobCutShortAnywhereChangesNothing)
 {
     MurelAudioProcessor source;
-    setParameter (source, "deviance", 9.0f);
-    source.windowWidth = 345;
+    setParameter (source, KelParameters::deviance.id, 9.0f);
+    source.setWindowWidth (345);
     const auto blob = saveState (source);
 
     // Cut the text (and fix the length field, as a careless writer would) or
@@ -311,8 +312,8 @@ TEST (PluginState, ARealBlobCutShortAnywhereChangesNothing)
     }
 
     restore (processor, blob);
-    EXPECT_EQ (processor.windowWidth, 345);
-    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 9.0f);
+    EXPECT_EQ (processor.getWindowWidth(), 345);
+    EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 9.0f);
 }
 
 TEST (PluginState, ManyParametersAndAbsurdWidthsAreHarmlessData)
@@ -325,12 +326,12 @@ TEST (PluginState, ManyParametersAndAbsurdWidthsAreHarmlessData)
 
     MurelAudioProcessor processor;
     restore (processor, wrap (blobWithRoot ("windowWidth=\"-99999999999\" designMode=\"Dark\"", many)));
-    EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 2.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 2.0f);
     EXPECT_EQ (processor.getDesignMode(), DesignMode::Dark);
     EXPECT_FALSE (saveState (processor).isEmpty());
 
     restore (processor, wrap (blobWithRoot ("windowWidth=\"1000000000\"")));
-    EXPECT_EQ (processor.windowWidth, 1000000000) << "the stored value is kept; the editor clamps it";
+    EXPECT_EQ (processor.getWindowWidth(), 1000000000) << "the stored value is kept; the editor clamps it";
 }
 
 TEST (PluginState, AbsurdExponentsSaturateAtTheRange)
@@ -351,9 +352,10 @@ TEST (PluginState, AbsurdExponentsSaturateAtTheRange)
         restore (processor,
                  wrap (blobWithRoot ("windowWidth=\"345\"",
                                      juce::String ("<PARAM id=\"frontier\" value=\"") + text + "\"/>")));
-        EXPECT_FLOAT_EQ (valueOf (processor, "frontier"), expected) << text;
-        EXPECT_EQ (processor.windowWidth, 345) << text;
-        EXPECT_FLOAT_EQ (valueOf (processor, "deviance"), 4.0f) << "a parameter the blob leaves out keeps its value";
+        EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::frontier.id), expected) << text;
+        EXPECT_EQ (processor.getWindowWidth(), 345) << text;
+        EXPECT_FLOAT_EQ (valueOf (processor, KelParameters::deviance.id), 4.0f)
+            << "a parameter the blob leaves out keeps its value";
     }
 }
 
@@ -366,12 +368,12 @@ TEST (PluginState, NaNFromTheHostIsNeitherHeldNorSaved)
     {
         SCOPED_TRACE (notifying ? "setValueNotifyingHost" : "setValue, then the listeners");
         MurelAudioProcessor processor;
-        setParameter (processor, "deviance", 8.0f);
-        setParameter (processor, "dissolve", 3.0f);
+        setParameter (processor, KelParameters::deviance.id, 8.0f);
+        setParameter (processor, KelParameters::dissolve.id, 3.0f);
 
-        for (const auto* id : {"deviance", "dissolve"})
+        for (const auto* id : {KelParameters::deviance.id, KelParameters::dissolve.id})
         {
-            auto* parameter = processor.valueTreeState.getParameter (id);
+            auto* parameter = processor.getParameterTree().getParameter (id);
             const auto nan = std::numeric_limits<float>::quiet_NaN();
 
             if (notifying)
@@ -385,8 +387,8 @@ TEST (PluginState, NaNFromTheHostIsNeitherHeldNorSaved)
             EXPECT_TRUE (std::isfinite (parameter->getValue())) << id;
         }
 
-        EXPECT_EQ (valueOf (processor, "deviance"), 8.0f);
-        EXPECT_EQ (valueOf (processor, "dissolve"), 3.0f);
+        EXPECT_EQ (valueOf (processor, KelParameters::deviance.id), 8.0f);
+        EXPECT_EQ (valueOf (processor, KelParameters::dissolve.id), 3.0f);
 
         const auto saved = saveState (processor);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
@@ -396,8 +398,8 @@ TEST (PluginState, NaNFromTheHostIsNeitherHeldNorSaved)
 
         MurelAudioProcessor reopened;
         restore (reopened, saved);
-        EXPECT_EQ (valueOf (reopened, "deviance"), 8.0f);
-        EXPECT_EQ (valueOf (reopened, "dissolve"), 3.0f);
+        EXPECT_EQ (valueOf (reopened, KelParameters::deviance.id), 8.0f);
+        EXPECT_EQ (valueOf (reopened, KelParameters::dissolve.id), 3.0f);
     }
 }
 
@@ -452,7 +454,7 @@ TEST (PluginState, RandomlyMutatedBlobsNeverCrashAndRejectedOnesChangeNothing)
 
         // The framework's own reader overruns malformed UTF-8; ask the guarded one.
         const auto xml = KelStateBlob::parse (blob.getData(), (int) blob.getSize());
-        if (xml == nullptr || ! xml->hasTagName ("murelparameters"))
+        if (xml == nullptr || ! xml->hasTagName (KelParameters::treeType))
         {
             ASSERT_TRUE (Snapshot (processor) == before) << "iteration " << iteration;
         }

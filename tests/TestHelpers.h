@@ -2,6 +2,7 @@
 
 #include "MurelAudioProcessor.h"
 #include "dsp/KelGate.h"
+#include "state/KelParameters.h"
 #include "state/KelSettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,9 @@ inline juce::File userSettingsFolder() { return KelSettingsStore::options().getD
 */
 inline float setParameter (MurelAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* parameter = processor.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    return processor.valueTreeState.getRawParameterValue (id)->load();
+    return processor.getParameterTree().getRawParameterValue (id)->load();
 }
 
 inline void setDark (MurelAudioProcessor& processor, bool dark)
@@ -81,6 +82,19 @@ inline float peak (const juce::AudioBuffer<float>& buffer)
             result = std::max (result, std::abs (buffer.getSample (c, i)));
 
     return result;
+}
+
+/** Whether the processor plays the dark design, heard as a host would hear
+    it: the dark design alone adds a noise bed, so a block of silence comes out
+    with sound in it. The processor is prepared afresh for the block.
+*/
+inline bool soundsDark (MurelAudioProcessor& processor)
+{
+    constexpr int blockSize = 512;
+    processor.prepareToPlay (48000.0, blockSize);
+    auto silence = constant (2, blockSize, 0.0f);
+    process (processor, silence);
+    return peak (silence) > 0.0f;
 }
 
 /** The gate on its own, fed plain parameter values the way the processor

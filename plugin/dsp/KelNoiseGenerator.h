@@ -15,24 +15,6 @@
 class KelNoiseGenerator
 {
 public:
-    /** Park-Miller "minimal standard" generator: state = state * 48271 mod (2^31 - 1).
-        Implemented here rather than taken from <random> so that the sequence and
-        its cost do not depend on the standard library.
-    */
-    struct MinStdEngine
-    {
-        static constexpr std::uint32_t modulus = 2147483647u;
-        static constexpr std::uint32_t multiplier = NoiseKernels::engineMultiplier;
-
-        std::uint32_t state = 1;
-
-        std::uint32_t next() noexcept
-        {
-            state = NoiseKernels::multiplyMod (state, multiplier);
-            return state;
-        }
-    };
-
     KelNoiseGenerator() = default;
 
     /** Resets; the noise sounds the same at every rate and channel count. */
@@ -66,7 +48,7 @@ public:
             for (size_t start = 0; start < samples; start += runLength)
             {
                 const auto count = juce::jmin (samples - start, runLength);
-                NoiseKernels::addRun (randomEngine.state, brownState, mix, data + start, count);
+                NoiseKernels::addRun (engineState, brownState, mix, data + start, count);
 
                 // Kept out of the kernel's loop, whose state it would force out of registers.
                 shape (data + start, static_cast<int> (count));
@@ -84,7 +66,7 @@ public:
     void drawBlock (int numChannels, int numSamples, float* whites, float* gains) noexcept
     {
         // The engine runs through the channels in turn, as in addNoise().
-        NoiseKernels::draw (randomEngine.state,
+        NoiseKernels::draw (engineState,
                             whiteRange,
                             gainRange,
                             whites,
@@ -117,7 +99,11 @@ private:
     */
     static constexpr size_t runLength = 64;
 
-    MinStdEngine randomEngine;
+    /** The Park-Miller "minimal standard" engine's state, which the kernels
+        step: written out rather than taken from <random>, so that the sequence
+        and its cost do not depend on the standard library.
+    */
+    std::uint32_t engineState = 1;
     NoiseKernels::Range whiteRange{-1.0f, 1.0f};
     float brownState = 0.0f;
     float whiteAmount = 0.707f;

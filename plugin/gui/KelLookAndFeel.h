@@ -29,8 +29,6 @@ public:
         setColour (KelFocusRing<juce::Component>::innerColourId, KelColours::blank (mode));
     }
 
-    DesignMode getDesignMode() const { return designMode; }
-
     void drawButtonBackground (juce::Graphics& g,
                                juce::Button& button,
                                const juce::Colour& /*backgroundColour*/,

@@ -28,10 +28,10 @@ public:
     */
     void updateDesignMode();
 
-    static juce::String getVersionText();
-
 private:
     using TextButton = KelFocusRing<juce::TextButton>;
+
+    static juce::String getVersionText();
 
     void setUpTextButton (TextButton& button,
                           const juce::String& text,

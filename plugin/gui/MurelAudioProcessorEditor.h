@@ -35,18 +35,15 @@ public:
     void focusOfChildComponentChanged (juce::Component::FocusChangeType cause) override;
     void buttonClicked (juce::Button* button) override;
 
-    /** Brings the buttons' images and the layout into line with the current design. */
-    void updateDesignMode();
-
-    /** The design this editor shows. */
-    DesignMode getShownDesign() const noexcept { return designMode; }
-
 private:
     /** The host's design changed (a button, a restored state, any thread). */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** Shows `newMode` everywhere: look and feel, pages, buttons. */
     void showDesign (DesignMode newMode);
+
+    /** Brings the buttons' images and the layout into line with the current design. */
+    void updateDesignMode();
 
     /** The names that tooltips and assistive technology give the two buttons
         that change with the design and the page.

@@ -33,8 +33,6 @@ public:
     /** Opens the device settings in a dialog of their own. */
     void showAudioSettings();
 
-    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
-
     void resized() override;
     void paint (juce::Graphics&) override;
 

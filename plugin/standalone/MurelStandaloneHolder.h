@@ -59,9 +59,6 @@ public:
     static bool resolveMute (std::optional<bool> choiceForDevices,
                              const MurelStandaloneSettings::DevicePair& openDevices);
 
-    /** The callback the device calls; exposed so tests can drive it without a device. */
-    juce::AudioIODeviceCallback& getAudioCallback() noexcept { return muteCallback; }
-
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool shouldMute() const;

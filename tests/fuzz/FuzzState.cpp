@@ -44,6 +44,20 @@ bool processesFinitely (MurelAudioProcessor& processor, juce::AudioBuffer<float>
     return std::isfinite (processor.getTailLengthSeconds());
 }
 
+/** Whether a block of silence comes out with the dark design's noise bed in it. */
+bool soundsDark (MurelAudioProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    // What an earlier block left in the filters would sound in silence too.
+    processor.reset();
+
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::clear (block.getWritePointer (channel), block.getNumSamples());
+
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    return block.getMagnitude (0, block.getNumSamples()) > 0.0f;
+}
+
 std::vector<float> reset (MurelAudioProcessor& processor)
 {
     std::vector<float> values;
@@ -54,7 +68,7 @@ std::vector<float> reset (MurelAudioProcessor& processor)
         values.push_back (parameter->getValue());
     }
 
-    processor.windowWidth = 321;
+    processor.setWindowWidth (321);
     processor.setDesignMode (DesignMode::Dark);
     return values;
 }
@@ -78,13 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     const auto before = reset (processor);
     processor.setStateInformation (data, length);
 
-    if (processor.isDarkModeActive() != (processor.getDesignMode() == DesignMode::Dark))
+    if (soundsDark (processor, fixture.block) != (processor.getDesignMode() == DesignMode::Dark))
         std::abort();
 
     if (KelStateBlob::parse (data, length) == nullptr)
     {
         // Rejected: nothing may have changed.
-        if (processor.windowWidth != 321 || processor.getDesignMode() != DesignMode::Dark)
+        if (processor.getWindowWidth() != 321 || processor.getDesignMode() != DesignMode::Dark)
             std::abort();
 
         for (int i = 0; i < processor.getParameters().size(); ++i)
@@ -98,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     // Taken: every parameter finite and in its range, and the sound finite.
     for (const auto& spec : KelParameters::all)
     {
-        const auto value = processor.valueTreeState.getRawParameterValue (spec.id)->load();
+        const auto value = processor.getParameterTree().getRawParameterValue (spec.id)->load();
 
         if (! std::isfinite (value) || value < spec.start || value > spec.end)
             std::abort();

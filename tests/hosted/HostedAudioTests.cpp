@@ -102,8 +102,8 @@ std::unique_ptr<juce::AudioPluginInstance> movingLightGate (const juce::String& 
         return {};
     }
 
-    Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), -24.0f);
-    Hosted::setReal (*Hosted::parameter (*plugin, "deviance"), 6.0f);
+    Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), -24.0f);
+    Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::deviance.id), 6.0f);
     return plugin;
 }
 
@@ -362,7 +362,7 @@ TEST_P (HostedAudio, ProcessingAllocatesNothingAndTakesNoLock)
             for (int block = 0; block < 4; ++block)
                 plugin->processBlock (loud, midi);
 
-            auto* frontier = Hosted::parameter (*plugin, "frontier");
+            auto* frontier = Hosted::parameter (*plugin, KelParameters::frontier.id);
             ASSERT_NE (frontier, nullptr);
             auto allocations = 0, locksAlone = 0, locksWithChange = 0;
 

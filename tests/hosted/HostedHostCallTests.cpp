@@ -70,7 +70,7 @@ TEST (HostedVst3Reset, SetProcessingFalseBringsBackAFreshInstancesSound)
     {
         plugin->prepareToPlay (48000.0, 512);
         ASSERT_TRUE (Hosted::setDark (*plugin, false));
-        Hosted::setReal (*Hosted::parameter (*plugin, "dissolve"), 5.0f);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::dissolve.id), 5.0f);
     }
 
     for (auto* plugin : {used.get(), kept.get()})
@@ -119,8 +119,8 @@ TEST_P (HostedHostCalls, NaNFromTheHostIsNotSavedAndTheProjectReopensAsItPlayed)
     auto plugin = Hosted::load (GetParam());
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 480);
-    auto* deviance = Hosted::parameter (*plugin, "deviance");
-    auto* dissolve = Hosted::parameter (*plugin, "dissolve");
+    auto* deviance = Hosted::parameter (*plugin, KelParameters::deviance.id);
+    auto* dissolve = Hosted::parameter (*plugin, KelParameters::dissolve.id);
     ASSERT_NE (deviance, nullptr);
     ASSERT_NE (dissolve, nullptr);
 
@@ -141,8 +141,10 @@ TEST_P (HostedHostCalls, NaNFromTheHostIsNotSavedAndTheProjectReopensAsItPlayed)
         return param != nullptr ? param->getStringAttribute ("value") : juce::String ("(none)");
     };
 
-    EXPECT_EQ (savedValue (*plugin, "deviance").getDoubleValue(), 8.0) << savedValue (*plugin, "deviance");
-    EXPECT_EQ (savedValue (*plugin, "dissolve").getDoubleValue(), 3.0) << savedValue (*plugin, "dissolve");
+    EXPECT_EQ (savedValue (*plugin, KelParameters::deviance.id).getDoubleValue(), 8.0)
+        << savedValue (*plugin, KelParameters::deviance.id);
+    EXPECT_EQ (savedValue (*plugin, KelParameters::dissolve.id).getDoubleValue(), 3.0)
+        << savedValue (*plugin, KelParameters::dissolve.id);
 
     juce::MemoryBlock project;
     plugin->getStateInformation (project);
@@ -155,10 +157,12 @@ TEST_P (HostedHostCalls, NaNFromTheHostIsNotSavedAndTheProjectReopensAsItPlayed)
     audio = Hosted::gateWorkout (2, 48000.0, 480);
     Hosted::processInBlocks (*reopened, audio, 480);
 
-    EXPECT_EQ (savedValue (*reopened, "deviance").getDoubleValue(), 8.0) << savedValue (*reopened, "deviance");
-    EXPECT_EQ (savedValue (*reopened, "dissolve").getDoubleValue(), 3.0) << savedValue (*reopened, "dissolve");
-    EXPECT_NEAR (Hosted::realValue (*Hosted::parameter (*reopened, "deviance")), 8.0f, 0.01f);
-    EXPECT_NEAR (Hosted::realValue (*Hosted::parameter (*reopened, "dissolve")), 3.0f, 0.01f);
+    EXPECT_EQ (savedValue (*reopened, KelParameters::deviance.id).getDoubleValue(), 8.0)
+        << savedValue (*reopened, KelParameters::deviance.id);
+    EXPECT_EQ (savedValue (*reopened, KelParameters::dissolve.id).getDoubleValue(), 3.0)
+        << savedValue (*reopened, KelParameters::dissolve.id);
+    EXPECT_NEAR (Hosted::realValue (*Hosted::parameter (*reopened, KelParameters::deviance.id)), 8.0f, 0.01f);
+    EXPECT_NEAR (Hosted::realValue (*Hosted::parameter (*reopened, KelParameters::dissolve.id)), 3.0f, 0.01f);
 }
 
 //==============================================================================
@@ -229,8 +233,8 @@ TEST_P (HostedHostCalls, LongBlocksSoundLikeBlocksOf512AndClickNoMore)
 
         plugin->prepareToPlay (48000.0, blockSize);
         EXPECT_TRUE (Hosted::setDark (*plugin, false));
-        Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), 6.0f);
-        Hosted::setReal (*Hosted::parameter (*plugin, "deviance"), 16.0f);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), 6.0f);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::deviance.id), 16.0f);
 
         // A 100 Hz sine at 0.5; halfway the gate is opened at once.
         audio = sine (1, 4 * 4096, 48000.0, 100.0f, 0.5f);
@@ -241,7 +245,7 @@ TEST_P (HostedHostCalls, LongBlocksSoundLikeBlocksOf512AndClickNoMore)
         Hosted::processInBlocks (*plugin, first, blockSize);
 
         if (jump)
-            Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), -60.0f);
+            Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), -60.0f);
 
         Hosted::processInBlocks (*plugin, second, blockSize);
         return audio;

@@ -91,9 +91,9 @@ struct FreshInstance
         FreshInstance fresh;
         fresh.name = plugin.getName();
 
-        for (const auto* id : {"frontier", "deviance", "dissolve"})
-            if (auto* parameter = Hosted::parameter (plugin, id))
-                fresh.parameters << id << '=' << parameter->getText (parameter->getValue(), 64) << ' ';
+        for (const auto& spec : KelParameters::all)
+            if (auto* parameter = Hosted::parameter (plugin, spec.id))
+                fresh.parameters << spec.id << '=' << parameter->getText (parameter->getValue(), 64) << ' ';
 
         if (const auto xml = Hosted::pluginState (plugin))
             fresh.state = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
@@ -153,7 +153,7 @@ TEST_P (HostedIdentity, LoadsColdAndWarm)
     EXPECT_FALSE (cold.isEmpty());
 
     first->prepareToPlay (48000.0, 512);
-    Hosted::setReal (*Hosted::parameter (*first, "frontier"), -33.0f);
+    Hosted::setReal (*Hosted::parameter (*first, KelParameters::frontier.id), -33.0f);
     ASSERT_TRUE (Hosted::setDark (*first, ! cold.contains ("\"Dark\"")));
 
     {
@@ -455,8 +455,8 @@ TEST_P (HostedIdentity, BusesDisabledAndEnabledAgainThenTheDefaultLayoutRestored
     // out would show.
     const auto closedGateDarkensEveryChannel = [&plugin]
     {
-        Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), 6.0f);
-        Hosted::setReal (*Hosted::parameter (*plugin, "deviance"), 16.0f);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), 6.0f);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::deviance.id), 16.0f);
         const auto channels = plugin->getTotalNumOutputChannels();
         plugin->prepareToPlay (48000.0, 512);
 
@@ -544,7 +544,7 @@ TEST_P (HostedIdentity, TailFollowsDissolve)
 
     constexpr double sampleRate = 48000.0;
     plugin->prepareToPlay (sampleRate, 512);
-    auto* dissolve = Hosted::parameter (*plugin, "dissolve");
+    auto* dissolve = Hosted::parameter (*plugin, KelParameters::dissolve.id);
     ASSERT_NE (dissolve, nullptr);
 
     for (const auto seconds : {0.5f, 3.2f, 5.0f, 0.5f})

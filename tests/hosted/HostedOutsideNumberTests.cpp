@@ -14,13 +14,7 @@ class HostedOutsideNumbers : public ::testing::TestWithParam<juce::String>
 {
 };
 
-struct Range
-{
-    const char* id;
-    float start, end;
-};
-
-const Range ranges[] = {{"frontier", -60.0f, 6.0f}, {"deviance", 1.0f, 16.0f}, {"dissolve", 0.5f, 5.0f}};
+const auto& ranges = KelParameters::all;
 
 ::testing::AssertionResult soundAndTailStayFinite (juce::AudioPluginInstance& plugin)
 {

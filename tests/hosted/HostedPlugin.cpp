@@ -260,8 +260,8 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
 {
     juce::Array<juce::AudioProcessorParameter*> result;
 
-    for (const auto* id : {"frontier", "deviance", "dissolve"})
-        if (auto* found = parameter (instance, id))
+    for (const auto& spec : KelParameters::all)
+        if (auto* found = parameter (instance, spec.id))
             result.add (found);
 
     return result;

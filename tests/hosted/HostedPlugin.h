@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The plug-in's own parameter table: the IDs a host finds its parameters by.
+#include "state/KelParameters.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

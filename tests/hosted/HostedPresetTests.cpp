@@ -153,9 +153,9 @@ TEST (HostedPresets, HostExportedVstPresetRendersAndRenderSavedOneLoads)
 
     auto plugin = Hosted::load ("VST3");
     ASSERT_NE (plugin, nullptr);
-    Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), -33.3f);
-    Hosted::setReal (*Hosted::parameter (*plugin, "deviance"), 7.7f);
-    Hosted::setReal (*Hosted::parameter (*plugin, "dissolve"), 2.2f);
+    Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), -33.3f);
+    Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::deviance.id), 7.7f);
+    Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::dissolve.id), 2.2f);
     ASSERT_TRUE (Hosted::setDark (*plugin, true));
 
     const auto exported = exportPreset (*plugin);

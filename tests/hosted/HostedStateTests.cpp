@@ -64,7 +64,9 @@ TEST_P (HostedState, SavedStateComesBackAfterChangesAndInAFreshInstance)
 
     const auto state = saveState (*plugin);
 
-    const std::map<juce::String, float> expected{{"frontier", -31.4f}, {"deviance", 7.3f}, {"dissolve", 2.2f}};
+    const std::map<juce::String, float> expected{{KelParameters::frontier.id, -31.4f},
+                                                 {KelParameters::deviance.id, 7.3f},
+                                                 {KelParameters::dissolve.id, 2.2f}};
     const auto savedValues = pluginParameterValues (*plugin);
     ASSERT_EQ (savedValues.size(), 3u);
 
@@ -128,7 +130,7 @@ TEST_P (HostedState, RestoringAStateTwiceGivesTheSameState)
     // Two states apart in every field.
     const auto makeState = [&plugin] (float frontier, bool dark, int width)
     {
-        Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), frontier);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), frontier);
         runOneBlock (*plugin);
         Hosted::editPluginState (*plugin,
                                  [dark, width] (juce::XmlElement& xml)
@@ -182,7 +184,7 @@ TEST_P (HostedState, UnreadableStatesLeaveTheHostRunningAndThePluginAsItWas)
     auto plugin = Hosted::load (GetParam());
     ASSERT_NE (plugin, nullptr);
 
-    auto* deviance = Hosted::parameter (*plugin, "deviance");
+    auto* deviance = Hosted::parameter (*plugin, KelParameters::deviance.id);
     ASSERT_NE (deviance, nullptr);
     Hosted::setReal (*deviance, 9.0f);
     plugin->prepareToPlay (48000.0, 256);

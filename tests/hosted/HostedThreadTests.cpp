@@ -196,13 +196,13 @@ TEST_P (HostedThreads, ParametersChangedFromAnotherThreadWhileRendering)
 
     const auto xml = Hosted::pluginState (*plugin);
     ASSERT_NE (xml, nullptr);
-    const char* ids[] = {"frontier", "deviance", "dissolve"};
 
     for (int index = 0; index < 3; ++index)
     {
-        auto* param = xml->getChildByAttribute ("id", ids[index]);
-        ASSERT_NE (param, nullptr) << ids[index];
-        EXPECT_NEAR (param->getDoubleAttribute ("value"), finalValues[index], 1.0e-4) << ids[index];
+        const auto* id = KelParameters::all[index].id;
+        auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_NEAR (param->getDoubleAttribute ("value"), finalValues[index], 1.0e-4) << id;
     }
 
     plugin->releaseResources();
@@ -217,7 +217,7 @@ TEST_P (HostedThreads, StateSavedAndRestoredOnAnotherThreadWhileRendering)
     // Two states apart in every field, as the plug-in saves them.
     const auto makeState = [&plugin] (float frontier, const char* design, int width)
     {
-        Hosted::setReal (*Hosted::parameter (*plugin, "frontier"), frontier);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), frontier);
         juce::AudioBuffer<float> block (2, 256);
         block.clear();
         juce::MidiBuffer midi;

@@ -25,18 +25,15 @@ const Preset* find (const juce::String& nameOrSlug)
     return nullptr;
 }
 
-void apply (MurelAudioProcessor& processor, const Preset& preset)
+void apply (KelEditorHost& host, const Preset& preset)
 {
-    const std::pair<const char*, float> values[] = {
-        {"frontier", preset.frontier}, {"deviance", preset.deviance}, {"dissolve", preset.dissolve}};
-
-    for (const auto& [id, value] : values)
+    for (size_t index = 0; index < preset.values.size(); ++index)
     {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        auto* parameter = host.getParameterTree().getParameter (KelParameters::all[index].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[index]));
     }
 
-    processor.setDesignMode (preset.design);
+    host.setDesignMode (preset.design);
 }
 
 juce::MemoryBlock state (const Preset& preset)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "common/DesignMode.h"
+#include "state/KelParameters.h"
 
 #include <juce_core/juce_core.h>
 
-class MurelAudioProcessor;
+#include <array>
+
+class KelEditorHost;
 
 /** The factory presets, generated from resources/presets.csv: the one table
     the LV2 bundle's presets, the .vstpreset files and murel-render's --preset
@@ -16,7 +19,7 @@ struct Preset
 {
     const char* name;
     const char* description;
-    float frontier, deviance, dissolve;
+    std::array<float, std::size (KelParameters::all)> values; // in the parameter table's order
     DesignMode design;
 };
 
@@ -39,8 +42,8 @@ juce::String slug (const Preset& preset);
 /** By name (ignoring case) or by slug; nullptr when there is none. */
 const Preset* find (const juce::String& nameOrSlug);
 
-/** Sets the three parameters and the design; nothing else changes. */
-void apply (MurelAudioProcessor& processor, const Preset& preset);
+/** Sets every parameter and the design; nothing else changes. */
+void apply (KelEditorHost& host, const Preset& preset);
 
 /** The state blob the plug-in saves once the preset is applied to a fresh
     instance at the default window width, whatever the builder's settings file

@@ -7,34 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace MurelRender
 {
 namespace
 {
-struct ParameterFlag
-{
-    const char* flag;
-    const char* argument;
-    const char* description;
-    const KelParameters::Spec& spec;
-    std::optional<float> Options::*field;
-
-    /** " dB" after a value, or nothing for a plain number. */
-    juce::String unit() const
-    {
-        return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label);
-    }
-};
-
-// Ranges and defaults come from the plug-in's own parameter table, so that
-// the tool's checks and help can never drift from what the knobs do.
-const ParameterFlag parameterFlags[] = {
-    {"--frontier", "DB", "level at which the gate is fully open", KelParameters::frontier, &Options::frontier},
-    {"--deviance", "X", "curve from level to cutoff", KelParameters::deviance, &Options::deviance},
-    {"--dissolve", "SEC", "release time of the level follower", KelParameters::dissolve, &Options::dissolve},
-};
-
 /** Two paths name the same file: the same inode when both exist (catches
     symbolic and hard links), otherwise the same path once resolved.
 */
@@ -102,19 +81,10 @@ juce::String formatValue (float value)
     return juce::String (value, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
-/** The knobs' lines for --help, from the same table. */
-juce::String parameterLines()
+/** " dB" after a parameter's value, or nothing for a plain number. */
+juce::String unitSuffix (const KelParameters::Spec& spec)
 {
-    juce::String lines;
-
-    for (const auto& flag : parameterFlags)
-    {
-        const auto usage = juce::String (flag.flag) + " " + flag.argument;
-        lines << "  " << usage.paddedRight (' ', 19) << flag.description << ", " << formatValue (flag.spec.start)
-              << " to " << formatValue (flag.spec.end) << " (default " << formatValue (flag.spec.defaultValue) << ")\n";
-    }
-
-    return lines;
+    return juce::String (spec.label).isEmpty() ? juce::String() : " " + juce::String (spec.label);
 }
 
 /** Names the presets for messages: "'Plucked Gate', 'Slow Bloom' ...". */
@@ -128,34 +98,73 @@ juce::String presetNames()
     return names.joinIntoString (", ");
 }
 
-const juce::StringArray switchNames{"--tail", "--quiet", "--verbose", "--help", "-h", "--list-presets"};
-const juce::StringArray valuedNames{"--frontier",
-                                    "--deviance",
-                                    "--dissolve",
-                                    "--design",
-                                    "--preset",
-                                    "--block-size",
-                                    "--bits",
-                                    "--seed",
-                                    "--state",
-                                    "--save-state",
-                                    "--plot"};
+/** Takes an option's value (none for a switch); the error, or nothing when it was good. */
+using Setter = std::function<juce::String (Options&, const juce::String& value, const juce::File& cwd)>;
 
-void setSwitch (Options& options, const juce::String& name)
+/** One option: its name, what --help says of it and what it does. */
+struct Option
 {
-    if (name == "--tail")
-        options.tail = true;
-    else if (name == "--quiet")
-        options.quiet = true;
-    else if (name == "--verbose")
-        options.verbose = true;
-    else if (name == "--list-presets")
-        options.listPresets = true;
-    else
-        options.help = true;
+    const char* name;
+    const char* argument; // nullptr: a switch, which takes no value
+    juce::String help;    // the text beside its usage in --help, a line each; empty: not listed
+    Setter set;
+};
+
+Option switchOption (const char* name, const juce::String& help, bool Options::*field)
+{
+    return {name,
+            nullptr,
+            help,
+            [field] (Options& options, const juce::String&, const juce::File&)
+            {
+                options.*field = true;
+                return juce::String();
+            }};
 }
 
-juce::String setDesign (Options& options, const juce::String& value)
+Option fileOption (const char* name, const char* argument, const juce::String& help, juce::File Options::*field)
+{
+    return {name,
+            argument,
+            help,
+            [name, field] (Options& options, const juce::String& value, const juce::File& cwd)
+            {
+                if (value.isEmpty())
+                    return juce::String (name) + " needs a file name";
+
+                options.*field = cwd.getChildFile (value);
+                return juce::String();
+            }};
+}
+
+Option parameterOption (const ParameterFlag& flag)
+{
+    const auto& spec = flag.spec;
+    const auto help = juce::String (flag.description) + ", " + formatValue (spec.start) + " to "
+                      + formatValue (spec.end) + " (default " + formatValue (spec.defaultValue) + ")";
+
+    return {flag.flag,
+            flag.argument,
+            help,
+            [&flag] (Options& options, const juce::String& value, const juce::File&)
+            {
+                const auto number = parseNumber (value);
+
+                const auto name = juce::String (flag.flag);
+
+                if (! number.has_value())
+                    return name + " needs a number, got " + quoted (value);
+
+                if (*number < flag.spec.start || *number > flag.spec.end)
+                    return name + " must be between " + formatValue (flag.spec.start) + " and "
+                           + formatValue (flag.spec.end) + unitSuffix (flag.spec) + ", got " + value;
+
+                options.*flag.field = static_cast<float> (*number);
+                return juce::String();
+            }};
+}
+
+juce::String setDesign (Options& options, const juce::String& value, const juce::File&)
 {
     if (value.equalsIgnoreCase ("light"))
         options.design = DesignMode::Light;
@@ -167,7 +176,7 @@ juce::String setDesign (Options& options, const juce::String& value)
     return {};
 }
 
-juce::String setPreset (Options& options, const juce::String& value)
+juce::String setPreset (Options& options, const juce::String& value, const juce::File&)
 {
     options.preset = FactoryPresets::find (value);
 
@@ -177,19 +186,27 @@ juce::String setPreset (Options& options, const juce::String& value)
     return {};
 }
 
-juce::String setWholeNumber (Options& options, const juce::String& name, const juce::String& value)
+/** A whole number of at most nine digits, or -1. */
+int wholeNumber (const juce::String& value)
 {
     const auto isInteger = value.isNotEmpty() && value.length() <= 9 && value.containsOnly ("0123456789");
-    const auto number = isInteger ? value.getIntValue() : -1;
+    return isInteger ? value.getIntValue() : -1;
+}
 
-    if (name == "--block-size")
-    {
-        if (number < 1 || number > 65536)
-            return "--block-size must be a whole number from 1 to 65536, got " + quoted (value);
+juce::String setBlockSize (Options& options, const juce::String& value, const juce::File&)
+{
+    const auto number = wholeNumber (value);
 
-        options.blockSize = number;
-        return {};
-    }
+    if (number < 1 || number > 65536)
+        return "--block-size must be a whole number from 1 to 65536, got " + quoted (value);
+
+    options.blockSize = number;
+    return {};
+}
+
+juce::String setBits (Options& options, const juce::String& value, const juce::File&)
+{
+    const auto number = wholeNumber (value);
 
     if (number != 16 && number != 24 && number != 32)
         return "--bits must be 16, 24 or 32, got " + quoted (value);
@@ -198,7 +215,7 @@ juce::String setWholeNumber (Options& options, const juce::String& name, const j
     return {};
 }
 
-juce::String setSeed (Options& options, const juce::String& value)
+juce::String setSeed (Options& options, const juce::String& value, const juce::File&)
 {
     // Digits only: no sign, space, exponent or fraction slips through.
     const auto text = value.toStdString();
@@ -213,55 +230,113 @@ juce::String setSeed (Options& options, const juce::String& value)
     return {};
 }
 
-juce::String setParameter (Options& options, const juce::String& name, const juce::String& value)
+/** Every option, in the order --help lists them: the one table the parser and
+    the help read.
+*/
+const std::vector<Option>& allOptions()
 {
-    for (const auto& flag : parameterFlags)
+    static const auto options = []
     {
-        if (name != flag.flag)
-            continue;
+        std::vector<Option> all{
+            {"--preset",
+             "NAME",
+             "start from a factory preset, by its name ('Slow Bloom')\n"
+             "or as one word ('slow-bloom'); the options below\n"
+             "override its values",
+             setPreset},
+            switchOption ("--list-presets", "list the factory presets with their values", &Options::listPresets),
+        };
 
-        const auto number = parseNumber (value);
+        for (const auto& flag : parameterFlags())
+            all.push_back (parameterOption (flag));
 
-        if (! number.has_value())
-            return name + " needs a number, got " + quoted (value);
+        const std::vector<Option> rest{
+            {"--design",
+             "MODE",
+             "light or dark; dark adds cutoff drift, a noise bed and\n"
+             "saturation (default light, or the design saved in --state)",
+             setDesign},
+            {"--seed",
+             "N",
+             "start the dark design's cutoff drift from N, a whole\n"
+             "number from 0 to "
+                 + juce::String (maxSeed)
+                 + ", so that a dark render\n"
+                   "can be repeated exactly (default: a random seed, as in\n"
+                   "the plug-in; --verbose prints it)",
+             setSeed},
+            {"--block-size", "N", "samples per processing block, 1 to 65536 (default 512)", setBlockSize},
+            {"--bits",
+             "N",
+             "16, 24 or 32 (float), where OUTPUT's format allows it\n"
+             "(see Formats; default: the format's best)",
+             setBits},
+            fileOption ("--state",
+                        "FILE",
+                        "start from a plug-in state saved by a host: a .vstpreset,\n"
+                        "an LV2 state or preset (a .ttl file, such as Ardour's\n"
+                        "state.ttl, or a saved preset's folder, such as jalv's),\n"
+                        "or a file --save-state wrote; the options above\n"
+                        "override its values",
+                        &Options::stateFile),
+            fileOption ("--save-state",
+                        "FILE",
+                        "write the plug-in state as it is after the render: a\n"
+                        "VST3 preset when FILE ends in .vstpreset, otherwise the\n"
+                        "plug-in's own state blob",
+                        &Options::saveStateFile),
+            switchOption ("--tail",
+                          "append silence as long as the release time so the gate\n"
+                          "is heard closing",
+                          &Options::tail),
+            fileOption ("--plot",
+                        "FILE.png",
+                        "draw the waveforms, followed levels and cutoffs of the run",
+                        &Options::plotFile),
+            switchOption ("--quiet", "print nothing but errors and warnings", &Options::quiet),
+            switchOption ("--verbose", "also print the seed the run uses", &Options::verbose),
+            switchOption ("--help", "show this text", &Options::help),
+            switchOption ("-h", {}, &Options::help),
+        };
 
-        if (*number < flag.spec.start || *number > flag.spec.end)
-            return name + " must be between " + formatValue (flag.spec.start) + " and " + formatValue (flag.spec.end)
-                   + flag.unit() + ", got " + value;
+        all.insert (all.end(), rest.begin(), rest.end());
+        return all;
+    }();
 
-        options.*flag.field = static_cast<float> (*number);
-    }
-
-    return {};
+    return options;
 }
 
-/** Takes one option's value; the error, or nothing when it was good. */
-juce::String setValue (Options& options, const juce::String& name, const juce::String& value, const juce::File& cwd)
+const Option* findOption (const juce::String& name)
 {
-    if (name == "--design")
-        return setDesign (options, value);
+    for (const auto& option : allOptions())
+        if (name == option.name)
+            return &option;
 
-    if (name == "--preset")
-        return setPreset (options, value);
+    return nullptr;
+}
 
-    if (name == "--block-size" || name == "--bits")
-        return setWholeNumber (options, name, value);
+/** The options' lines for --help: the usage, then the text beside it. */
+juce::String optionLines()
+{
+    juce::String lines;
 
-    if (name == "--seed")
-        return setSeed (options, value);
-
-    if (name == "--state" || name == "--save-state" || name == "--plot")
+    for (const auto& option : allOptions())
     {
-        if (value.isEmpty())
-            return name + " needs a file name";
+        if (option.help.isEmpty())
+            continue;
 
-        (name == "--state"        ? options.stateFile
-         : name == "--save-state" ? options.saveStateFile
-                                  : options.plotFile) = cwd.getChildFile (value);
-        return {};
+        // Every line of the text starts in one column, beside the usage on the first.
+        constexpr int usageWidth = 19;
+        const auto usage =
+            juce::String (option.name) + (option.argument != nullptr ? " " + juce::String (option.argument) : "");
+        const auto indent = juce::String::repeatedString (" ", 2 + usageWidth);
+        const auto helpLines = juce::StringArray::fromLines (option.help);
+
+        for (int i = 0; i < helpLines.size(); ++i)
+            lines << (i == 0 ? "  " + usage.paddedRight (' ', usageWidth) : indent) << helpLines[i] << "\n";
     }
 
-    return setParameter (options, name, value);
+    return lines;
 }
 
 /** INPUT and OUTPUT from the file arguments, and what their names allow. */
@@ -337,6 +412,24 @@ juce::String finish (Options& options, const juce::StringArray& files, const juc
 }
 } // namespace
 
+const std::array<ParameterFlag, std::size (KelParameters::all)>& parameterFlags()
+{
+    // Ranges and defaults come from the plug-in's own parameter table, so that
+    // the tool's checks and help can never drift from what the knobs do.
+    static const std::array<ParameterFlag, std::size (KelParameters::all)> flags{{
+        {"--frontier", "DB", "level at which the gate is fully open", KelParameters::frontier, &Options::frontier},
+        {"--deviance", "X", "curve from level to cutoff", KelParameters::deviance, &Options::deviance},
+        {"--dissolve", "SEC", "release time of the level follower", KelParameters::dissolve, &Options::dissolve},
+    }};
+
+    return flags;
+}
+
+juce::String settingText (const KelParameters::Spec& spec, float value)
+{
+    return juce::String (spec.name).toLowerCase() + " " + juce::String (value, 1) + unitSuffix (spec);
+}
+
 juce::int64 randomSeed() { return juce::Random().nextInt64() & maxSeed; }
 
 std::optional<double> parseNumber (const juce::String& text)
@@ -394,19 +487,15 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
         const auto name = hasValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
         auto value = hasValue ? argument.fromFirstOccurrenceOf ("=", false, false) : juce::String();
 
-        if (switchNames.contains (name))
-        {
-            if (hasValue)
-                return fail (name + " takes no value");
+        const auto* option = findOption (name);
 
-            setSwitch (options, name);
-            continue;
-        }
-
-        if (! valuedNames.contains (name))
+        if (option == nullptr)
             return fail ("unknown option " + quoted (name));
 
-        if (! hasValue)
+        if (option->argument == nullptr && hasValue)
+            return fail (name + " takes no value");
+
+        if (option->argument != nullptr && ! hasValue)
         {
             if (i + 1 >= arguments.size())
                 return fail ("missing value after " + name);
@@ -414,7 +503,7 @@ ParseResult parseArguments (const juce::StringArray& arguments, const juce::File
             value = arguments[++i];
         }
 
-        if (const auto error = setValue (options, name, value, workingDirectory); error.isNotEmpty())
+        if (const auto error = option->set (options, value, workingDirectory); error.isNotEmpty())
             return fail (error);
     }
 
@@ -442,35 +531,7 @@ input's sample rate and channel count.
 Formats:
 )" + formatLines() + R"(
 Options:
-  --preset NAME      start from a factory preset, by its name ('Slow Bloom')
-                     or as one word ('slow-bloom'); the options below
-                     override its values
-  --list-presets     list the factory presets with their values
-)" + parameterLines() + R"(  --design MODE      light or dark; dark adds cutoff drift, a noise bed and
-                     saturation (default light, or the design saved in --state)
-  --seed N           start the dark design's cutoff drift from N, a whole
-                     number from 0 to )"
-                         + juce::String (maxSeed) + R"(, so that a dark render
-                     can be repeated exactly (default: a random seed, as in
-                     the plug-in; --verbose prints it)
-  --block-size N     samples per processing block, 1 to 65536 (default 512)
-  --bits N           16, 24 or 32 (float), where OUTPUT's format allows it
-                     (see Formats; default: the format's best)
-  --state FILE       start from a plug-in state saved by a host: a .vstpreset,
-                     an LV2 state or preset (a .ttl file, such as Ardour's
-                     state.ttl, or a saved preset's folder, such as jalv's),
-                     or a file --save-state wrote; the options above
-                     override its values
-  --save-state FILE  write the plug-in state as it is after the render: a
-                     VST3 preset when FILE ends in .vstpreset, otherwise the
-                     plug-in's own state blob
-  --tail             append silence as long as the release time so the gate
-                     is heard closing
-  --plot FILE.png    draw the waveforms, followed levels and cutoffs of the run
-  --quiet            print nothing but errors and warnings
-  --verbose          also print the seed the run uses
-  --help             show this text
-
+)" + optionLines() + R"(
 Parameter values snap to steps of 0.1, as the plug-in's controls do.
 The dark design's noise bed starts from the same point in every run, as it
 does in the plug-in; with the same --seed, a dark render is the same to the bit.
@@ -496,10 +557,15 @@ juce::String presetListText()
     juce::String text;
 
     for (const auto& preset : FactoryPresets::all())
-        text << juce::String (preset.name).paddedRight (' ', 14) << "  --frontier " << formatValue (preset.frontier)
-             << " --deviance " << formatValue (preset.deviance) << " --dissolve " << formatValue (preset.dissolve)
-             << " --design " << juce::String (Utils::designModeToText (preset.design)).toLowerCase() << "\n"
+    {
+        text << juce::String (preset.name).paddedRight (' ', 14) << " ";
+
+        for (size_t index = 0; index < preset.values.size(); ++index)
+            text << " " << parameterFlags()[index].flag << " " << formatValue (preset.values[index]);
+
+        text << " --design " << juce::String (Utils::designModeToText (preset.design)).toLowerCase() << "\n"
              << "                " << preset.description << "\n";
+    }
 
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "common/DesignMode.h"
+#include "state/KelParameters.h"
 
 #include <juce_core/juce_core.h>
 
@@ -53,6 +54,25 @@ struct Options
         return {{{output, "OUTPUT"}, {saveStateFile, "the --save-state file"}, {plotFile, "the --plot file"}}};
     }
 };
+
+/** A knob's option: its words on the command line and in --help, the
+    parameter it sets (whose table gives its range, default and unit), and
+    where Options keeps the value asked for.
+*/
+struct ParameterFlag
+{
+    const char* flag;
+    const char* argument;
+    const char* description;
+    const KelParameters::Spec& spec;
+    std::optional<float> Options::*field;
+};
+
+/** One flag a parameter, in the parameter table's order. */
+const std::array<ParameterFlag, std::size (KelParameters::all)>& parameterFlags();
+
+/** "frontier -12.0 dB": a parameter and its value as the tool's summary and plot word them. */
+juce::String settingText (const KelParameters::Spec& spec, float value);
 
 /** The largest --seed: the drift's generator keeps 48 bits of its seed, so
     every seed up to this one gives a drift of its own.

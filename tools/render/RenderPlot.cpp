@@ -1,5 +1,6 @@
 #include "RenderPlot.h"
 
+#include "RenderOptions.h"
 #include "common/JuceCompat.h"
 #include "gui/KelColours.h"
 
@@ -275,7 +276,7 @@ public:
         // Named in the legend above the panel, where no trace can run over the words.
         auto entries = channelEntries();
         entries.push_back (
-            {"frontier " + juce::String (frontier, 1) + " dB", palette.ink.withAlpha (0.6f), Swatch::rule});
+            {settingText (KelParameters::frontier, frontier), palette.ink.withAlpha (0.6f), Swatch::rule});
         legend (area, entries);
     }
 

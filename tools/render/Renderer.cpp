@@ -128,25 +128,27 @@ juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& 
     return juce::Result::ok();
 }
 
-float parameterValue (MurelAudioProcessor& processor, const char* id)
+float parameterValue (KelEditorHost& host, const KelParameters::Spec& spec)
 {
-    return processor.valueTreeState.getRawParameterValue (id)->load();
+    return host.getParameterTree().getRawParameterValue (spec.id)->load();
 }
 
-void setParameter (MurelAudioProcessor& processor, const char* id, float value)
+void setParameter (KelEditorHost& host, const KelParameters::Spec& spec, float value)
 {
-    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* parameter = host.getParameterTree().getParameter (spec.id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-juce::String settingsText (MurelAudioProcessor& processor)
+/** "frontier 0.0 dB, deviance 1.0, dissolve 0.5 s, light design". */
+juce::String settingsText (KelEditorHost& host)
 {
-    auto number = [] (float value) { return juce::String (value, 1); };
+    juce::StringArray settings;
 
-    return "frontier " + number (parameterValue (processor, "frontier")) + " dB, deviance "
-           + number (parameterValue (processor, "deviance")) + ", dissolve "
-           + number (parameterValue (processor, "dissolve")) + " s, "
-           + (processor.getDesignMode() == DesignMode::Dark ? "dark" : "light") + " design";
+    for (const auto& spec : KelParameters::all)
+        settings.add (settingText (spec, parameterValue (host, spec)));
+
+    settings.add (juce::String (host.getDesignMode() == DesignMode::Dark ? "dark" : "light") + " design");
+    return settings.joinIntoString (", ");
 }
 
 /** Counts the samples an integer format cannot hold, beyond full scale
@@ -240,14 +242,9 @@ juce::Result configureProcessor (MurelAudioProcessor& processor, const Options& 
         processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     }
 
-    if (options.frontier.has_value())
-        setParameter (processor, "frontier", *options.frontier);
-
-    if (options.deviance.has_value())
-        setParameter (processor, "deviance", *options.deviance);
-
-    if (options.dissolve.has_value())
-        setParameter (processor, "dissolve", *options.dissolve);
+    for (const auto& flag : parameterFlags())
+        if (const auto& value = options.*flag.field; value.has_value())
+            setParameter (processor, flag.spec, *value);
 
     if (options.design.has_value())
         processor.setDesignMode (*options.design);
@@ -351,7 +348,7 @@ void processChunk (Run& run, BlockRenderer& renderer, ChunkPipeline::Chunk& chun
 
         if (run.trace != nullptr)
         {
-            const auto& meters = run.processor.meters;
+            const auto& meters = run.processor.getMeters();
             const float levels[] = {meters.level[0].load(), meters.level[1].load()};
             const float cutoffs[] = {meters.cutoff[0].load(), meters.cutoff[1].load()};
             run.trace->addDisplay (position, numSamples, levels, cutoffs);
@@ -448,7 +445,7 @@ juce::String writePlot (Run& run, juce::int64 seed)
                       + (options.tail ? dot + "with tail" : juce::String())
                       + (processor.getDesignMode() == DesignMode::Dark ? dot + "seed " + juce::String (seed)
                                                                        : juce::String());
-    caption.frontier = parameterValue (processor, "frontier");
+    caption.frontier = parameterValue (processor, KelParameters::frontier);
     caption.design = processor.getDesignMode();
 
     run.plotTemp = std::make_unique<juce::TemporaryFile> (options.plotFile);

@@ -55,7 +55,7 @@ enum class Touch
 
 juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool settingsPage, Touch touch = Touch::none)
 {
-    processor.windowWidth = 300;
+    processor.setWindowWidth (300);
     processor.setDesignMode (mode);
 
     // Some signal on the meters, so that a picture shows bars and overlays.
