@@ -13,8 +13,7 @@ scripts/install-deps.sh
 
 # Only what gets installed: the formats and the renderer, not the test suite.
 # The same build folder as ./run-tests.sh, so neither repeats the other's work.
-prefer_ninja
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+configure_build -S . -B build -DCMAKE_BUILD_TYPE=Release
 # MurelPresets writes the factory presets: into the LV2 bundle, and as .vstpreset files.
 targets=(Murel_VST3 Murel_LV2 Murel_Standalone MurelPresets)
 

@@ -14,6 +14,5 @@ take_build_dir build "$@"
 set -- "${build_args[@]}"
 
 jobs=$(build_jobs)
-prefer_ninja
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
+configure_build -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build_dir" -j"$jobs"

@@ -15,7 +15,6 @@ if [ "${1:-}" = "--build" ]; then
     shift
 fi
 
-prefer_ninja
 mkdir -p build-options
 status=0
 for tests in ON OFF; do
@@ -23,7 +22,7 @@ for tests in ON OFF; do
         for tools in ON OFF; do
             name="tests-$tests.bench-$bench.tools-$tools"
             dir="build-options/$name"
-            if ! cmake -S . -B "$dir" -DMUREL_BUILD_TESTS=$tests -DMUREL_BUILD_BENCHMARKS=$bench \
+            if ! configure_build -S . -B "$dir" -DMUREL_BUILD_TESTS=$tests -DMUREL_BUILD_BENCHMARKS=$bench \
                 -DMUREL_BUILD_TOOLS=$tools "$@" > "$dir.log" 2>&1; then
                 echo "options: $name: configure FAILED (see $dir.log)"
                 status=1

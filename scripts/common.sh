@@ -32,15 +32,20 @@ take_build_dir()
     build_args=("$@")
 }
 
-# prefer_ninja: new build folders are generated for Ninja when it is there.
-# Make's top level builds the targets one command names one after another,
-# each waiting on the last, so a single long unit leaves the other cores idle;
-# Ninja builds them side by side. A folder already configured keeps its own
-# generator (CMake reads CMAKE_GENERATOR only for a new one).
-prefer_ninja()
+# configure_build CMAKE_ARGS...: "cmake CMAKE_ARGS..." (-S . -B DIR and the
+# rest), generating a new build folder for Ninja when it is there. Make's top
+# level builds the targets one command names one after another, each waiting
+# on the last, so a single long unit leaves the other cores idle; Ninja builds
+# them side by side. A folder already configured keeps its own generator
+# (CMake reads CMAKE_GENERATOR only for a new one). Ninja is looked for at
+# each call: on a fresh machine it arrives with install-deps.sh, after this
+# file is read.
+configure_build()
 {
     if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja > /dev/null; then
-        export CMAKE_GENERATOR=Ninja
+        CMAKE_GENERATOR=Ninja cmake "$@"
+    else
+        cmake "$@"
     fi
 }
 

@@ -31,8 +31,7 @@ if ! command -v clang++ > /dev/null || [ ! -e "$(clang++ -print-resource-dir)/li
     exit 1
 fi
 
-prefer_ninja
-CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ configure_build -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMUREL_BUILD_FUZZERS=ON -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_TOOLS=OFF -DMUREL_BUILD_BENCHMARKS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \

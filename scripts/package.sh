@@ -15,8 +15,7 @@ set -- "${build_args[@]}"
 scripts/install-deps.sh
 
 jobs=$(build_jobs)
-prefer_ninja
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+configure_build -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$@"
 cmake --build "$build_dir" -j"$jobs" --target Murel_VST3 Murel_LV2 Murel_Standalone murel-render MurelPresets

@@ -40,7 +40,6 @@ run_tests() {
     scripts/with-display.sh "$@"
 }
 
-prefer_ninja
 for kind in "${kinds[@]}"; do
     case "$kind" in
         asan)
@@ -85,7 +84,7 @@ for kind in "${kinds[@]}"; do
     echo "== $kind: building in $dir"
     # -g1 keeps the line tables a sanitizer report needs and leaves out the
     # variables' debug information, which costs most of the build's time.
-    if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
+    if ! { configure_build -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \

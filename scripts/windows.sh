@@ -36,8 +36,7 @@ export WINEPREFIX=$root/$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="m
 targets=(Murel_VST3 Murel_Standalone MurelPresets)
 [ "$tests" = OFF ] || targets+=(MurelTests MurelHostedTests)
 
-prefer_ninja
-cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
+configure_build -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DMUREL_WINDOWS_DEPS_DIR="$root/$build_dir/deps/prefix" \
     -DMUREL_BUILD_TESTS="$tests" -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=OFF
 cmake --build "$build_dir" -j"$(build_jobs)" --target "${targets[@]}"
