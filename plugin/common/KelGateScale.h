@@ -17,10 +17,17 @@ inline constexpr float topDb = 6.0f;
 /** The fully closed filter's cutoff. */
 inline constexpr float minCutoff = 20.0f;
 
-/** The fully open filter's cutoff, where the sample rate leaves room for it. */
-inline constexpr float maxCutoff = 20000.0f;
-
 /** The decades from the closed cutoff to the open one: a meter's overlay spans them. */
-inline constexpr float cutoffDecades = 3.0f;
-static_assert (minCutoff * 10.0f * 10.0f * 10.0f == maxCutoff, "cutoffDecades must match the cutoffs");
+inline constexpr int cutoffDecades = 3;
+
+/** A frequency a whole number of decades higher. */
+constexpr float decadesAbove (float frequency, int decades) noexcept
+{
+    for (int i = 0; i < decades; ++i)
+        frequency *= 10.0f;
+    return frequency;
+}
+
+/** The fully open filter's cutoff (20 kHz), where the sample rate leaves room for it. */
+inline constexpr float maxCutoff = decadesAbove (minCutoff, cutoffDecades);
 } // namespace KelGateScale

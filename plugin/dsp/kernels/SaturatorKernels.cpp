@@ -25,8 +25,6 @@
 
 namespace
 {
-float libraryTanh (float x) noexcept { return std::tanh (x); }
-
 void processScalar (float* samples, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
@@ -34,6 +32,8 @@ void processScalar (float* samples, int count) noexcept
 }
 
 #if KEL_SATURATOR_VECTORISED
+float libraryTanh (float x) noexcept { return std::tanh (x); }
+
 bool libraryIsKnown()
 {
     // glibc 2.41 began replacing its single-precision functions with new code.
