@@ -220,10 +220,8 @@ TEST (KelSaturator, ChoosesTheWidestPathWhereTheLibraryIsKnown)
     int major = 0, minor = 0;
     ASSERT_EQ (std::sscanf (gnu_get_libc_version(), "%d.%d", &major, &minor), 2);
 
-    if (major == 2 && minor <= 40)
-        for (const auto path : vectorPaths)
-            if (SaturatorKernels::isAvailable (path))
-                expected = path;
+    if (const auto available = availableVectorPaths(); major == 2 && minor <= 40 && ! available.empty())
+        expected = available.back();
 #endif
 
     EXPECT_EQ (nameOf (SaturatorKernels::choose()), std::string (nameOf (expected)));
