@@ -1,6 +1,7 @@
 #include "gui/KelMotorPanel.h"
 
 #include "BinaryData.h"
+#include "common/KelGateScale.h"
 #include "gui/KelColours.h"
 #include "gui/KelDrawables.h"
 #include "gui/KelLayout.h"
@@ -105,7 +106,7 @@ void KelMotorPanel::resized()
                                strip.getWidth(),
                                strip.getHeight() + Grid::stripTaller.scaled (h, KelLayout::referenceHeight));
 
-    thresholdHandle.setDecibelsPerPixel (static_cast<double> (KelVerticalMeter::topDb - KelVerticalMeter::bottomDb)
+    thresholdHandle.setDecibelsPerPixel (static_cast<double> (KelGateScale::topDb - KelGateScale::floorDb)
                                          / scaleHeight());
 
     updateReadout();

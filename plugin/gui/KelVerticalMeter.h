@@ -23,7 +23,7 @@ public:
     }
 
     /** The level as assistive technology reads it, e.g. "-12.0 dB". */
-    juce::String getLevelText() const { return juce::String (juce::jmax (bottomDb, level), 1) + " dB"; }
+    juce::String getLevelText() const { return juce::String (juce::jmax (KelGateScale::floorDb, level), 1) + " dB"; }
 
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
     {
@@ -54,7 +54,6 @@ public:
 
         // Hangs from the bar's top: nothing at the open filter's cutoff, the
         // whole bar at the closed one's, in equal steps per decade between.
-        const auto openLog10 = std::log10 (KelGateScale::maxCutoff);
         auto closedHeight = (std::log10 (cutoffFrequency) - openLog10) * barHeight / -KelGateScale::cutoffDecades;
 
         if (barHeight < closedHeight)
@@ -71,16 +70,20 @@ public:
     template <typename Value>
     static Value heightForLevel (Value levelDb, Value meterHeight)
     {
-        return juce::jmap (levelDb, static_cast<Value> (bottomDb), static_cast<Value> (topDb), Value{}, meterHeight);
+        return juce::jmap (levelDb,
+                           static_cast<Value> (KelGateScale::floorDb),
+                           static_cast<Value> (KelGateScale::topDb),
+                           Value{},
+                           meterHeight);
     }
-
-    static constexpr float bottomDb = KelGateScale::floorDb;
-    static constexpr float topDb = KelGateScale::topDb;
 
     float level = KelGateScale::floorDb;
     float cutoffFrequency = KelGateScale::maxCutoff;
 
 private:
+    /** Where the overlay starts: worked out once, not at every paint. */
+    static inline const float openLog10 = std::log10 (KelGateScale::maxCutoff);
+
     /** Read-only: the level is the input's, not something to set. */
     class LevelText : public juce::AccessibilityTextValueInterface
     {

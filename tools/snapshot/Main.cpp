@@ -2,6 +2,7 @@
 // reference size of 300 x 900 and writes each picture as a PNG file; with
 // --in-use, the editor as a user touches it instead: a knob's value readout
 // and the threshold marker being dragged.
+#include "common/KelGateScale.h"
 #include "gui/MurelAudioProcessorEditor.h"
 #include "MurelAudioProcessor.h"
 #include "PointerEvents.h"
@@ -96,8 +97,8 @@ juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool se
     auto& handle = motorPage->getThresholdHandle();
     const auto pageHeight = motorPage->getHeight();
     const auto pixelsPerDb =
-        (static_cast<float> (pageHeight) / 3.0f) / (KelVerticalMeter::topDb - KelVerticalMeter::bottomDb);
-    const auto markerTop = static_cast<float> (pageHeight / 6) + KelVerticalMeter::topDb * pixelsPerDb;
+        (static_cast<float> (pageHeight) / 3.0f) / (KelGateScale::topDb - KelGateScale::floorDb);
+    const auto markerTop = static_cast<float> (pageHeight / 6) + KelGateScale::topDb * pixelsPerDb;
     const auto start = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f,
                                            markerTop - static_cast<float> (handle.getY()));
     const auto end = start.translated (0.0f, 24.0f * pixelsPerDb);
