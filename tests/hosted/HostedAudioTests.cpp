@@ -259,10 +259,13 @@ TEST_P (HostedAudio, ATonePassesThroughTheOpenGateAndIsDarkenedByTheClosedOne)
             return 0.0f;
         }
 
+        // Set after preparing: JUCE's LV2 host makes a new instance in
+        // prepareToPlay from a state that misses control port values set
+        // since the last block.
+        plugin->prepareToPlay (sampleRate, 512);
         const auto parameters = Hosted::ownParameters (*plugin);
         Hosted::setReal (*parameters[0], frontier);
         Hosted::setReal (*parameters[1], deviance);
-        plugin->prepareToPlay (sampleRate, 512);
 
         juce::AudioBuffer<float> audio (2, length);
 

@@ -455,10 +455,11 @@ TEST_P (HostedIdentity, BusesDisabledAndEnabledAgainThenTheDefaultLayoutRestored
     // out would show.
     const auto closedGateDarkensEveryChannel = [&plugin]
     {
-        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), 6.0f);
-        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::deviance.id), 16.0f);
+        // Set after preparing, as JUCE's LV2 host makes a new instance there.
         const auto channels = plugin->getTotalNumOutputChannels();
         plugin->prepareToPlay (48000.0, 512);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), 6.0f);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::deviance.id), 16.0f);
 
         // Eleven periods to a block, so that every block has the same level
         // and the cutoff glides to one target.

@@ -238,9 +238,9 @@ juce::String hostParameterId (const juce::String& format, const juce::String& id
     if (format == "VST3")
         return juce::String (static_cast<juce::uint32> (id.hashCode()) & 0x7fffffffu);
 
-    // The bundle declares its parameters as patch properties under the
-    // plug-in's URI; JUCE's LV2 host marks those with "des:".
-    return "des:" + juce::String (MUREL_LV2_URI) + ":" + id;
+    // The bundle declares its parameters as control ports named after their
+    // IDs; JUCE's LV2 host marks a port's parameter with "sym:".
+    return "sym:" + id;
 }
 
 juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& instance, const juce::String& id)

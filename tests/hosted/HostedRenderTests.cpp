@@ -127,12 +127,13 @@ TEST_P (HostedRender, HostedOutputEqualsTheLinkedProcessorSampleForSample)
 
         auto plugin = Hosted::load (GetParam(), c.sampleRate, c.blockSize);
         ASSERT_NE (plugin, nullptr);
+        // Set after preparing, as JUCE's LV2 host makes a new instance there.
+        plugin->prepareToPlay (c.sampleRate, c.blockSize);
         const auto parameters = Hosted::ownParameters (*plugin);
         ASSERT_EQ (parameters.size(), 3);
         Hosted::setReal (*parameters[0], c.frontier);
         Hosted::setReal (*parameters[1], c.deviance);
         Hosted::setReal (*parameters[2], c.dissolve);
-        plugin->prepareToPlay (c.sampleRate, c.blockSize);
 
         auto hosted = source;
         Hosted::processInBlocks (*plugin, hosted, c.blockSize);

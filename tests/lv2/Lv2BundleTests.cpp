@@ -1,7 +1,7 @@
 // The built LV2 bundle as lilv, the library most LV2 hosts read bundles
 // with, describes it: where a host files the plug-in, who made it under which
-// licence, whether its version is a release, the parameters' units and
-// bounds, and the one preset's label.
+// licence, whether its version is a release, the parameters' ports with
+// their units and bounds, and the one preset's label.
 
 #include <lilv/lilv.h>
 
@@ -109,32 +109,53 @@ TEST_F (Lv2Bundle, VersionIsARelease)
     EXPECT_EQ (lilv_node_as_int (micro.get()), MUREL_TEST_VERSION_PATCH);
 }
 
-TEST_F (Lv2Bundle, ParametersHaveUnitsAndFloatBounds)
+// Every parameter is an input control port, which hosts show and save with
+// its value, named after the parameter's ID; none is also a patch property,
+// which a host would list a second time.
+TEST_F (Lv2Bundle, ParametersAreControlPortsWithUnitsAndFloatBounds)
 {
     struct Expected
     {
         const char* id;
+        const char* name;
         const char* unit; // empty: none
         float minimum, maximum, defaultValue;
     };
 
     const Expected expected[] = {
-        {"frontier", "db", -60.0f, 6.0f, 0.0f},
-        {"deviance", "", 1.0f, 16.0f, 1.0f},
-        {"dissolve", "s", 0.5f, 5.0f, 0.5f},
+        {"frontier", "Frontier", "db", -60.0f, 6.0f, 0.0f},
+        {"deviance", "Deviance", "", 1.0f, 16.0f, 1.0f},
+        {"dissolve", "Dissolve", "s", 0.5f, 5.0f, 0.5f},
     };
 
     const auto writable = uri ("http://lv2plug.in/ns/ext/patch#writable");
-    auto* parameters = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable.get(), nullptr);
-    EXPECT_EQ (lilv_nodes_size (parameters), std::size (expected));
+    auto* properties = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable.get(), nullptr);
+    EXPECT_EQ (lilv_nodes_size (properties), 0u);
+    lilv_nodes_free (properties);
+
+    const auto input = uri (lv2 + "InputPort");
+    const auto control = uri (lv2 + "ControlPort");
 
     for (const auto& row : expected)
     {
         SCOPED_TRACE (row.id);
-        const auto parameter = uri (std::string (MUREL_TEST_LV2_URI) + ":" + row.id);
-        ASSERT_TRUE (lilv_nodes_contains (parameters, parameter.get()));
+        Node symbol (lilv_new_string (world, row.id));
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol.get());
+        ASSERT_NE (port, nullptr);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, input.get()) && lilv_port_is_a (plugin, port, control.get()));
 
-        const auto unit = get (parameter.get(), units + "unit");
+        Node name (lilv_port_get_name (plugin, port));
+        EXPECT_EQ (text (name.get()), row.name);
+
+        const auto portValue = [&] (const std::string& property)
+        {
+            auto* values = lilv_port_get_value (plugin, port, uri (property).get());
+            Node value (lilv_nodes_size (values) == 1 ? lilv_node_duplicate (lilv_nodes_get_first (values)) : nullptr);
+            lilv_nodes_free (values);
+            return value;
+        };
+
+        const auto unit = portValue (units + "unit");
         EXPECT_EQ (text (unit.get()), *row.unit != '\0' ? units + row.unit : "(none)");
 
         const std::pair<const char*, float> bounds[] = {
@@ -142,15 +163,13 @@ TEST_F (Lv2Bundle, ParametersHaveUnitsAndFloatBounds)
 
         for (const auto& [property, value] : bounds)
         {
-            const auto node = get (parameter.get(), lv2 + property);
+            const auto node = portValue (lv2 + property);
             ASSERT_NE (node, nullptr) << property;
             // Turtle's "6" is an integer, "6.0" a number with a fraction.
             EXPECT_TRUE (lilv_node_is_float (node.get())) << property << " is written " << text (node.get());
             EXPECT_EQ (lilv_node_as_float (node.get()), value) << property;
         }
     }
-
-    lilv_nodes_free (parameters);
 }
 
 // The one program is published as a preset labelled "Default", beside the

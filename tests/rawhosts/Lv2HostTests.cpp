@@ -1,14 +1,13 @@
 // The built LV2 in a raw host of this project's own, through lilv: what hosts
-// that bend the rules do (an input left unconnected), and what every host
-// shows (the parameters' values, heard through patch:Set on the plug-in's
-// output port after instantiation, a patch:Get, a change and a state restore).
+// that bend the rules do (an input left unconnected, a NaN on a port), and
+// what every host relies on: the parameters are control ports, whose values
+// the plug-in takes when the host writes them and keeps otherwise (after a
+// state restore the host made without them).
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,28 +56,37 @@ struct Host
 
     ~Host() { lilv_world_free (world); }
 
-    /** The plug-in's writable parameters and their declared defaults, by URI. */
+    /** The plug-in's parameters: its input control ports without a
+        designation (the framework's own ports have one), by symbol, with
+        their declared defaults. */
     std::map<std::string, float> parameterDefaults()
     {
         std::map<std::string, float> defaults;
-        lilv_plugin_get_num_ports (plugin); // lilv reads the plug-in's own file on first use
-        auto* writable = lilv_new_uri (world, LV2_PATCH__writable);
-        auto* defaultValue = lilv_new_uri (world, "http://lv2plug.in/ns/lv2core#default");
-        auto* parameters = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable, nullptr);
+        auto* input = lilv_new_uri (world, LV2_CORE__InputPort);
+        auto* control = lilv_new_uri (world, LV2_CORE__ControlPort);
+        auto* designation = lilv_new_uri (world, LV2_CORE__designation);
 
-        LILV_FOREACH (nodes, i, parameters)
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
         {
-            const auto* parameter = lilv_nodes_get (parameters, i);
-            if (auto* value = lilv_world_get (world, parameter, defaultValue, nullptr))
-            {
-                defaults[lilv_node_as_uri (parameter)] = lilv_node_as_float (value);
-                lilv_node_free (value);
-            }
+            const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+            if (! lilv_port_is_a (plugin, port, input) || ! lilv_port_is_a (plugin, port, control))
+                continue;
+
+            auto* designations = lilv_port_get_value (plugin, port, designation);
+            const auto designated = lilv_nodes_size (designations) != 0;
+            lilv_nodes_free (designations);
+            if (designated)
+                continue;
+
+            LilvNode* def = nullptr;
+            lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
+            defaults[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = def != nullptr ? lilv_node_as_float (def) : NAN;
+            lilv_node_free (def);
         }
 
-        lilv_nodes_free (parameters);
-        lilv_node_free (defaultValue);
-        lilv_node_free (writable);
+        lilv_node_free (designation);
+        lilv_node_free (control);
+        lilv_node_free (input);
         return defaults;
     }
 
@@ -131,7 +140,14 @@ struct Instance
             else if (symbol == "enabled")
                 lilv_instance_connect_port (instance, i, &enabled);
             else
+            {
+                // Hosts start a control port at its declared default.
+                LilvNode* def = nullptr;
+                lilv_port_get_range (h.plugin, port, &def, nullptr, nullptr);
+                controls[symbol] = def != nullptr ? lilv_node_as_float (def) : 0.0f;
+                lilv_node_free (def);
                 lilv_instance_connect_port (instance, i, &controls[symbol]);
+            }
         }
 
         lilv_instance_activate (instance);
@@ -156,76 +172,60 @@ struct Instance
         lilv_instance_connect_port (instance, lilv_port_get_index (h.plugin, port), data);
     }
 
-    /** Starts the input sequence; messages are forged into it before run. */
-    LV2_Atom_Forge& startInput()
+    void run()
     {
-        lv2_atom_forge_init (&forge, &host().urids.feature);
-        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input.data()), input.size() * sizeof (input[0]));
-        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        return forge;
-    }
+        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (input.data());
+        in->atom.type = host().urids (LV2_ATOM__Sequence);
+        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        in->body = {};
 
-    void setParameter (const std::string& uri, float value)
-    {
-        auto& u = host().urids;
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, u (LV2_PATCH__Set));
-        lv2_atom_forge_key (&forge, u (LV2_PATCH__property));
-        lv2_atom_forge_urid (&forge, u (uri.c_str()));
-        lv2_atom_forge_key (&forge, u (LV2_PATCH__value));
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
-    }
-
-    void askFor (const char* uri)
-    {
-        auto& u = host().urids;
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, u (LV2_PATCH__Get));
-        if (uri != nullptr)
-        {
-            lv2_atom_forge_key (&forge, u (LV2_PATCH__property));
-            lv2_atom_forge_urid (&forge, u (uri));
-        }
-        lv2_atom_forge_pop (&forge, &object);
-    }
-
-    /** Runs one block and returns the patch:Set values it announced, by URI. */
-    std::map<std::string, float> run()
-    {
-        if (forge.buf == nullptr)
-            startInput();
-        lv2_atom_forge_pop (&forge, &sequence);
-
-        auto& u = host().urids;
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (output.data());
         out->atom.type = 0;
         out->atom.size = (uint32_t) (output.size() * sizeof (output[0]) - sizeof (LV2_Atom));
 
         lilv_instance_run (instance, blockSize);
-        forge.buf = nullptr;
+    }
 
-        std::map<std::string, float> announced;
-        std::map<LV2_URID, std::string> names;
-        for (const auto& [name, id] : u.ids)
-            names[id] = name;
+    /** The parameter values in the state the plug-in saves, by ID, read
+        from the framework's blob inside it. */
+    std::map<std::string, float> saved()
+    {
+        const auto* iface = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        if (iface == nullptr)
+            return {};
 
-        LV2_ATOM_SEQUENCE_FOREACH (out, event)
+        struct Store
         {
-            if (event->body.type != u (LV2_ATOM__Object))
-                continue;
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-            if (object->body.otype != u (LV2_PATCH__Set))
-                continue;
-            const LV2_Atom* property = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (object, u (LV2_PATCH__property), &property, u (LV2_PATCH__value), &value, 0);
-            if (property != nullptr && value != nullptr && property->type == u (LV2_ATOM__URID) && value->type == u (LV2_ATOM__Float))
-                announced[names[reinterpret_cast<const LV2_Atom_URID*> (property)->body]] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+            static LV2_State_Status store (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
+            {
+                static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+                return LV2_STATE_SUCCESS;
+            }
+        };
+
+        std::string text;
+        iface->save (lilv_instance_get_handle (instance), Store::store, &text, LV2_STATE_IS_POD, host().features);
+
+        // The framework's base64: "<bytes>.<chars>", six bits a character from
+        // the low end of the data, in an alphabet of its own.
+        static const std::string alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+        const auto dot = text.find ('.');
+        if (dot == std::string::npos)
+            return {};
+        std::string bytes ((size_t) std::stoul (text.substr (0, dot)), '\0');
+        for (size_t i = dot + 1; i < text.size(); ++i)
+        {
+            const auto bits = alphabet.find (text[i]);
+            for (size_t b = 0; b < 6 && bits != std::string::npos; ++b)
+                if (const auto at = 6 * (i - dot - 1) + b; ((bits >> b) & 1) != 0 && at / 8 < bytes.size())
+                    bytes[at / 8] = (char) (bytes[at / 8] | (1 << (at % 8)));
         }
-        return announced;
+
+        std::map<std::string, float> values;
+        static const std::regex param ("<PARAM id=\"(\\w+)\" value=\"([^\"]+)\"");
+        for (std::sregex_iterator it (bytes.begin(), bytes.end(), param), end; it != end; ++it)
+            values[(*it)[1]] = std::stof ((*it)[2]);
+        return values;
     }
 
     LilvInstance* instance = nullptr;
@@ -234,23 +234,14 @@ struct Instance
     float enabled = 1.0f;
     std::vector<uint64_t> input = std::vector<uint64_t> (1024);
     std::vector<uint64_t> output = std::vector<uint64_t> (1024);
-    LV2_Atom_Forge forge {};
-    LV2_Atom_Forge_Frame sequence {};
 };
 
-/** What a host shows after hearing the announcements so far. */
-void hear (std::map<std::string, float>& shown, const std::map<std::string, float>& announced)
+void expectValues (const std::map<std::string, float>& saved, const std::map<std::string, float>& expected)
 {
-    for (const auto& [uri, value] : announced)
-        shown[uri] = value;
-}
-
-void expectShown (const std::map<std::string, float>& shown, const std::map<std::string, float>& expected)
-{
-    for (const auto& [uri, value] : expected)
+    for (const auto& [id, value] : expected)
     {
-        ASSERT_EQ (shown.count (uri), 1u) << uri << " was never announced";
-        EXPECT_NEAR (shown.at (uri), value, 1.0e-4f * (1.0f + std::abs (value))) << uri;
+        ASSERT_EQ (saved.count (id), 1u) << id << " is not in the saved state";
+        EXPECT_NEAR (saved.at (id), value, 1.0e-4f * (1.0f + std::abs (value))) << id;
     }
 }
 
@@ -287,56 +278,38 @@ TEST (Lv2Host, AnUnconnectedInputIsSilence)
     }
 }
 
-TEST (Lv2Host, HostsHearEveryValue)
+TEST (Lv2Host, ParametersFollowTheirPortsAndKeepARestoredState)
 {
     const auto defaults = host().parameterDefaults();
     ASSERT_EQ (defaults.size(), 3u);
 
+    // A fresh instance, its ports at the declared defaults: the parameters at them.
     Instance instance;
     ASSERT_NE (instance.instance, nullptr);
-
-    // After instantiation: every value, once.
-    std::map<std::string, float> shown;
-    hear (shown, instance.run());
-    expectShown (shown, defaults);
-    EXPECT_TRUE (instance.run().empty()) << "values announced again with nothing changed";
-
-    // A patch:Get for everything, and for one property.
-    instance.startInput();
-    instance.askFor (nullptr);
-    EXPECT_EQ (instance.run().size(), 3u);
-
-    const auto first = defaults.begin()->first;
-    instance.startInput();
-    instance.askFor (first.c_str());
-    const auto one = instance.run();
-    ASSERT_EQ (one.size(), 1u);
-    EXPECT_EQ (one.begin()->first, first);
-
-    // The host's own change is not echoed; a value beyond the range is answered with the real one.
-    // The settings a user makes in a session: -24 dB, 8, 2.5 s.
-    std::map<std::string, float> changed;
-    for (const auto& [uri, value] : defaults)
-    {
-        const auto endsWith = [&uri = uri] (const std::string& id) { return uri.size() > id.size() && uri.compare (uri.size() - id.size(), id.size(), id) == 0; };
-        changed[uri] = endsWith ("frontier") ? -24.0f : endsWith ("deviance") ? 8.0f : 2.5f;
-    }
-    instance.startInput();
-    for (const auto& [uri, value] : changed)
-        instance.setParameter (uri, value);
-    EXPECT_TRUE (instance.run().empty());
-
-    instance.startInput();
-    instance.setParameter (first, 1.0e9f);
-    const auto clamped = instance.run();
-    ASSERT_EQ (clamped.count (first), 1u);
-    EXPECT_LT (clamped.at (first), 1.0e9f);
-
-    // A restored state: the restored values.
-    instance.startInput();
-    for (const auto& [uri, value] : changed)
-        instance.setParameter (uri, value);
     instance.run();
+    expectValues (instance.saved(), defaults);
+
+    // The settings a user makes in a session, written to the ports.
+    const std::map<std::string, float> set { { "frontier", -24.0f }, { "deviance", 8.0f }, { "dissolve", 2.5f } };
+    ASSERT_EQ (defaults.count ("frontier") + defaults.count ("deviance") + defaults.count ("dissolve"), 3u);
+    for (const auto& [symbol, value] : set)
+        instance.controls[symbol] = value;
+    instance.run();
+    expectValues (instance.saved(), set);
+
+    // A value beyond the range is clamped; one that is not a number leaves
+    // the last good value, however many blocks it stays on the port.
+    instance.controls["deviance"] = 1.0e9f;
+    instance.controls["dissolve"] = std::numeric_limits<float>::quiet_NaN();
+    for (int block = 0; block < 3; ++block)
+        instance.run();
+    expectValues (instance.saved(), { { "frontier", -24.0f }, { "deviance", 16.0f }, { "dissolve", 2.5f } });
+    instance.controls["deviance"] = 8.0f;
+    instance.run();
+
+    // A state restored without port values (a session saved before the
+    // parameters were ports, a host that keeps only the state): the restored
+    // values stand against ports the host left alone...
     auto& h = host();
     auto* state = lilv_state_new_from_instance (h.plugin, instance.instance, &h.urids.feature, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr, nullptr, 0, h.features);
@@ -344,12 +317,17 @@ TEST (Lv2Host, HostsHearEveryValue)
 
     Instance restored;
     ASSERT_NE (restored.instance, nullptr);
-    std::map<std::string, float> restoredShown;
-    hear (restoredShown, restored.run());
+    restored.run();
     lilv_state_restore (state, restored.instance, nullptr, nullptr, 0, h.features);
-    hear (restoredShown, restored.run());
-    expectShown (restoredShown, changed);
     lilv_state_free (state);
+    for (int block = 0; block < 3; ++block)
+        restored.run();
+    expectValues (restored.saved(), set);
+
+    // ...until the host writes a port.
+    restored.controls["frontier"] = -12.0f;
+    restored.run();
+    expectValues (restored.saved(), { { "frontier", -12.0f }, { "deviance", 8.0f }, { "dissolve", 2.5f } });
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 """Completes the description the framework writes into the LV2 bundle.
 
 The framework's dsp.ttl files the plug-in under no class, has no licence,
-leaves the parameters without units, writes their bounds as integers, gives
+leaves the parameters' ports without units, writes their bounds as integers, gives
 the maintainer the file's own address as a mailbox and numbers the version
 as experimental; its ui.ttl lists a feature as extension data and extension
 data as a feature. This reads dsp.ttl and ui.ttl with rdflib, corrects the
@@ -21,7 +21,6 @@ from pathlib import Path
 
 from rdflib import RDF, RDFS, XSD, Graph, Literal, Namespace, URIRef
 
-ATOM = Namespace("http://lv2plug.in/ns/ext/atom#")
 DOAP = Namespace("http://usefulinc.com/ns/doap#")
 FOAF = Namespace("http://xmlns.com/foaf/0.1/")
 LV2 = Namespace("http://lv2plug.in/ns/lv2core#")
@@ -72,29 +71,37 @@ def replace(graph, subject, predicate, value):
     graph.add((subject, predicate, value))
 
 
+def parameter_ports(graph, plugin):
+    """The plug-in's input control ports that are its parameters (the wrapper's own ports have designations)."""
+    ports = {}
+    for port in graph.objects(plugin, LV2.port):
+        if (port, RDF.type, LV2.ControlPort) in graph and (port, RDF.type, LV2.InputPort) in graph \
+                and graph.value(port, LV2.designation) is None:
+            ports[str(graph.value(port, LV2.symbol))] = port
+    return ports
+
+
 def complete_parameters(graph, uri, parameters):
-    described = set(graph.subjects(RDF.type, LV2.Parameter))
-    if len(described) != len(parameters):
-        raise MetadataError(f"dsp.ttl describes {len(described)} parameters, the table has {len(parameters)}")
+    ports = parameter_ports(graph, URIRef(uri))
+    if len(ports) != len(parameters):
+        raise MetadataError(f"dsp.ttl has {len(ports)} parameter ports, the table has {len(parameters)} parameters")
 
     for row in parameters:
-        # The framework names a parameter's property after the plug-in's URI and the parameter's ID.
-        subject = URIRef(f"{uri}:{row['id']}")
-        if subject not in described:
-            raise MetadataError(f"dsp.ttl has no parameter <{subject}>")
-        if (subject, RDFS.range, ATOM.Float) not in graph:
-            raise MetadataError(f"<{subject}> is not an atom:Float parameter")
+        # The wrapper names a parameter's port after the parameter's ID.
+        port = ports.get(row["id"])
+        if port is None:
+            raise MetadataError(f"dsp.ttl has no control port with the symbol '{row['id']}'")
 
-        replace(graph, subject, RDFS.label, Literal(row["name"]))
-        replace(graph, subject, LV2.default, decimal_literal(row["default"]))
-        replace(graph, subject, LV2.minimum, decimal_literal(row["minimum"]))
-        replace(graph, subject, LV2.maximum, decimal_literal(row["maximum"]))
+        replace(graph, port, LV2.name, Literal(row["name"]))
+        replace(graph, port, LV2.default, decimal_literal(row["default"]))
+        replace(graph, port, LV2.minimum, decimal_literal(row["minimum"]))
+        replace(graph, port, LV2.maximum, decimal_literal(row["maximum"]))
 
         label = row["label"]
         if label:
             if label not in UNIT_OF_LABEL:
                 raise MetadataError(f"no LV2 unit for the label '{label}' of '{row['id']}'")
-            replace(graph, subject, UNITS.unit, UNIT_OF_LABEL[label])
+            replace(graph, port, UNITS.unit, UNIT_OF_LABEL[label])
 
 
 def complete_plugin(graph, plugin, args):

@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <charconv>
 #include <iostream>
 
 namespace
@@ -24,6 +25,35 @@ juce::String presetUri (const FactoryPresets::Preset& preset)
 juce::String turtleString (const juce::String& text)
 {
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+/** A float as a Turtle number that reads back as the same float, always
+    with a point or an exponent, so that no host reads it as an integer. */
+juce::String turtleNumber (float value)
+{
+    char text[32];
+    const auto result = std::to_chars (std::begin (text), std::end (text), value);
+    std::string number (text, result.ptr);
+
+    if (number.find_first_of (".e") == std::string::npos)
+        number += ".0";
+
+    return number;
+}
+
+/** The preset's parameter values as the values of the parameters' control
+    ports, which hosts set and show beside the state they restore. */
+juce::String portValues (const FactoryPresets::Preset& preset)
+{
+    juce::String text ("\tlv2:port ");
+
+    for (size_t i = 0; i < preset.values.size(); ++i)
+        text << (i == 0 ? "[\n" : " , [\n")
+             << "\t\tlv2:symbol " << turtleString (KelParameters::all[i].id) << " ;\n"
+             << "\t\tpset:value " << turtleNumber (preset.values[i]) << "\n"
+             << "\t]";
+
+    return text << " ;\n";
 }
 
 juce::Result writeVst3 (const juce::File& folder)
@@ -43,9 +73,9 @@ juce::Result writeVst3 (const juce::File& folder)
     return juce::Result::ok();
 }
 
-/** Each preset as LV2 hosts list it, its state in the form the framework's
-    LV2 wrapper restores: the blob, in the framework's base64, as a string
-    under the wrapper's state key.
+/** Each preset as LV2 hosts list it: its parameters' port values, and its
+    state in the form the framework's LV2 wrapper restores (the blob, in the
+    framework's base64, as a string under the wrapper's state key).
 */
 juce::String presetsTurtle()
 {
@@ -69,6 +99,7 @@ juce::String presetsTurtle()
              << "\tlv2:appliesTo <" << plugin << "> ;\n"
              << "\trdfs:label " << turtleString (preset.name) << " ;\n"
              << "\trdfs:comment " << turtleString (preset.description) << " ;\n"
+             << portValues (preset)
              << "\tstate:state [\n"
              << "\t\t<" << plugin << ":StateString> "
              << turtleString (FactoryPresets::state (preset).toBase64Encoding()) << "\n"
