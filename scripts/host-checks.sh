@@ -74,8 +74,9 @@ VST3_PATH=$(dirname "$vst3_bundle")
 
 #-------------------------------------------------------------------------------
 step "lilv: the bundle lists the plug-in under its URI"
-# The bundle's own description also gives the parameters' ranges, which the
-# Ardour check below needs: "<id> <minimum> <maximum>" a line.
+# The bundle's own description also gives the parameters' ranges and
+# defaults, which the checks below need: "<id> <minimum> <maximum> <default>"
+# a line.
 "$python" "$helpers/lv2-parameters.py" "$lv2_bundle" "$uri" > "$work/parameters.txt" \
     || fail "the LV2 bundle does not describe $uri as expected"
 
@@ -98,7 +99,7 @@ for port in audio_in_1 audio_in_2 audio_out_1 audio_out_2; do
 done
 
 #-------------------------------------------------------------------------------
-step "jalv: runs on a dummy JACK server with a click going through it"
+step "jalv: runs on a dummy JACK server with a click going through it, and shows the parameters' values"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="murel-checks-$$"
 jackd --no-realtime -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
@@ -133,9 +134,16 @@ jack_connect "$metro_port" murel-jalv:audio_in_2
 jack_rec -f "$work/jalv-out.wav" -d 3 -b 32 murel-jalv:audio_out_1 murel-jalv:audio_out_2 > "$work/rec.log" 2>&1 \
     || fail "jack_rec failed: $(cat "$work/rec.log")"
 
-# jalv's own list of the plug-in's presets (its output reaches the file when it exits).
-echo presets >&7
-sleep 0.5
+# jalv's own list of the plug-in's presets, and the parameters' values as it
+# shows them: after the start, after setting one, after choosing a preset
+# (its output reaches the file when it exits).
+IFS=, read -r -a csv_header < resources/presets.csv
+IFS=, read -r -a first_preset < <(sed -n 2p resources/presets.csv)
+first_preset_uri="$uri:preset-$(tr '[:upper:] ' '[:lower:]-' <<< "${first_preset[0]}")"
+for command in presets controls "set frontier -24" controls "preset $first_preset_uri" controls; do
+    echo "$command" >&7
+    sleep 0.3
+done
 
 kill -INT "$jalv_pid"
 jalv_status=0
@@ -156,6 +164,41 @@ for preset_name in "${preset_names[@]}"; do
     grep -qF "($preset_name)" "$work/jalv.out" || fail "jalv's presets command does not list $preset_name: $(cat "$work/jalv.out")"
 done
 
+# Every value jalv printed, in order, "<symbol> <value>" a line: at the start
+# and at each "controls", one line a parameter.
+shown=$(grep -Eo '[a-z_]+ = -?[0-9.]+' "$work/jalv.out" | awk '{ print $1, $3 }')
+parameter_count=$(wc -l < "$work/parameters.txt")
+
+# expect_shown LISTING WHEN ID=VALUE...: jalv showed each value in LISTING.
+expect_shown()
+{
+    local listing=$1 when=$2 pair id want got
+    shift 2
+    for pair in "$@"; do
+        id=${pair%%=*} want=${pair#*=}
+        got=$(awk -v id="$id" '$1 == id { print $2; exit }' <<< "$listing")
+        awk -v a="${got:-nan}" -v b="$want" 'BEGIN { exit !(a - b < 0.001 && b - a < 0.001) }' \
+            || fail "jalv shows $id = ${got:-nothing} $when, not $want: $(cat "$work/jalv.out")"
+    done
+}
+
+defaults=()
+while read -r id _ _ default; do
+    defaults+=("$id=$default")
+done < "$work/parameters.txt"
+expect_shown "$(head -n "$parameter_count" <<< "$shown")" "at the start" "${defaults[@]}"
+grep -qx "frontier -24.000000" <<< "$shown" || fail "jalv never showed frontier at -24 after setting it: $(cat "$work/jalv.out")"
+# The preset's values: its row's entries in the parameters' columns.
+preset_values=()
+for column in "${!csv_header[@]}"; do
+    if grep -q "^${csv_header[$column]} " "$work/parameters.txt"; then
+        preset_values+=("${csv_header[$column]}=${first_preset[$column]}")
+    fi
+done
+[ "${#preset_values[@]}" -eq "$parameter_count" ] || fail "resources/presets.csv has no column for every parameter"
+expect_shown "$(tail -n "$parameter_count" <<< "$shown")" "after choosing ${first_preset[0]}" "${preset_values[@]}"
+echo "host-checks: jalv showed the defaults, a value set and ${first_preset[0]}'s values"
+
 #-------------------------------------------------------------------------------
 step "Standalone: on the dummy JACK server, its ports appear and a tone comes back gated"
 standalone=$MUREL_STANDALONE
@@ -171,13 +214,13 @@ unset JACK_DEFAULT_SERVER
 # memory; between them the plug-in's saved state is edited to a design and a
 # width that only a restore from the session can bring back.
 
-# The parameters as the Lua takes them ("<id>=<min>:<max> ..."), and a setting
-# that closes the gate on Ardour's sines: the threshold and the curve at their
-# top, a moderate dissolve.
+# The parameters as the Lua takes them ("<id>=<min>:<max>:<default> ..."), and
+# a setting that closes the gate on Ardour's sines: the threshold and the
+# curve at their top, a moderate dissolve.
 declare -A high
 ranges=""
-while read -r id low top; do
-    ranges+="$id=$low:$top "
+while read -r id low top default; do
+    ranges+="$id=$low:$top:$default "
     high[$id]=$top
 done < "$work/parameters.txt"
 for id in frontier deviance dissolve; do
@@ -192,7 +235,7 @@ ardour_check()
     local format=$1 plugin_id=$2
     local session="$work/ardour-$format" log
 
-    step "Ardour: $format on a track, set, rolled, saved and reopened"
+    step "Ardour: $format on a track, at its defaults, set, rolled, saved and reopened with the values set"
     for phase in create reopen; do
         if [ "$phase" = reopen ]; then
             # shellcheck disable=SC2086 # one argument per assignment
@@ -203,7 +246,7 @@ ardour_check()
         timeout 180 ardour7-lua "$helpers/ardour-session.lua" phase="$phase" format="$format" \
             plugin="$plugin_id" name="$name" session="$session" ranges="$ranges" closed="$closed" \
             > "$log" 2>&1 || true
-        grep -E "open gate|closed gate|reopened|CHECK FAILED" "$log" || true
+        grep -E "defaults|open gate|closed gate|reopened|CHECK FAILED" "$log" || true
         grep -q "ARDOUR CHECK DONE" "$log" || fail "Ardour $format $phase: $(grep -v '^\[' "$log" | tail -n 20)"
     done
 

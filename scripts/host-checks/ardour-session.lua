@@ -6,7 +6,7 @@
 -- Arguments, as key=value in any order (ardour7-lua hands them over in `arg`):
 --   phase=create|reopen  format=LV2|VST3  plugin=<LV2 URI or VST3 class ID>
 --   name=<product name>  session=<session folder>
---   ranges="<id>=<min>:<max> ..."   the plug-in's parameters, in its units
+--   ranges="<id>=<min>:<max>:<default> ..."   the plug-in's parameters, in its units
 --   closed="<id>=<value> ..."       a setting that closes the gate on the sine
 
 local function check (ok, message)
@@ -23,9 +23,10 @@ for _, key in ipairs ({ "phase", "format", "plugin", "name", "session", "ranges"
   check (args[key] and args[key] ~= "", "missing argument " .. key)
 end
 
-local ranges = {}
-for id, low, high in string.gmatch (args.ranges, "([%w_]+)=([^:%s]+):(%S+)") do
+local ranges, defaults = {}, {}
+for id, low, high, default in string.gmatch (args.ranges, "([%w_]+)=([^:%s]+):([^:%s]+):(%S+)") do
   ranges[id] = { tonumber (low), tonumber (high) }
+  defaults[id] = tonumber (default)
 end
 check (next (ranges), "no parameter ranges in: " .. args.ranges)
 
@@ -77,6 +78,19 @@ local function from_control (control, id)
   return r[1] + (control:get_value () - control:lower ()) / (control:upper () - control:lower ()) * (r[2] - r[1])
 end
 
+-- What the host shows for each parameter is what the plug-in has: checked
+-- through the host's own controls.
+local function expect_shown (c, values, what)
+  local shown = {}
+  for id, value in pairs (values) do
+    local value_shown = from_control (c[id], id)
+    check (math.abs (value_shown - value) < 0.1, string.format ("%s: %s shows %.3f instead of %g", what, id, value_shown, value))
+    table.insert (shown, string.format ("%s %g", id, value_shown))
+  end
+  table.sort (shown)
+  return table.concat (shown, ", ")
+end
+
 local function set (c, values)
   for id, value in pairs (values) do
     c[id]:set_value (to_control (c[id], id, value), PBD.GroupControlDisposition.NoGroup)
@@ -112,6 +126,7 @@ if args.phase == "create" then
   check (track:add_processor_by_index (plugin, 0, nil, true), "cannot insert the plug-in")
   check (string.find (plugin:name (), args.name, 1, true), "plug-in is called " .. plugin:name ())
   local c = controls (plugin)
+  print (string.format ("%s defaults shown after the insert: %s", format, expect_shown (c, defaults, "after the insert")))
 
   set (c, open_setting)
   local open = level (track, 1.5)
@@ -132,16 +147,7 @@ elseif args.phase == "reopen" then
   check (not plugin:isnil () and string.find (plugin:name (), args.name, 1, true), "the plug-in is gone")
   local c = controls (plugin)
 
-  -- Ardour 7 never reads an LV2 property's value from the plug-in into its
-  -- control (the control holds only what was set through it, and nothing of
-  -- it is saved), so for LV2 the restored values are checked by the sound
-  -- below and in the saved state.
-  if format == "VST3" then
-    for id, value in pairs (closed_setting) do
-      local restored = from_control (c[id], id)
-      check (math.abs (restored - value) < 0.1, string.format ("%s not restored: %.3f instead of %g", id, restored, value))
-    end
-  end
+  print (string.format ("%s reopened showing: %s", format, expect_shown (c, closed_setting, "after the reopen")))
 
   -- The restored gate still closes on the sine, and the restored dark design
   -- adds its noise bed on top.

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Reads the built LV2 bundle the way a host does, with a real Turtle parser:
 checks that manifest.ttl declares the plug-in, follows its rdfs:seeAlso files
-and prints each parameter the plug-in lets hosts write, one per line, as
-"<id> <minimum> <maximum>" in the plug-in's own units.
+and prints each parameter, an input control port without a designation (the
+framework's own ports have one), one per line, as
+"<id> <minimum> <maximum> <default>" in the plug-in's own units.
 
 The plug-in writes its parameter table into the bundle when it is built, so
 the checks take their ranges from there instead of repeating them.
@@ -16,7 +17,6 @@ from rdflib import Graph, URIRef
 from rdflib.namespace import RDF, RDFS, Namespace
 
 LV2 = Namespace("http://lv2plug.in/ns/lv2core#")
-PATCH = Namespace("http://lv2plug.in/ns/ext/patch#")
 
 
 def main(bundle, uri):
@@ -37,22 +37,23 @@ def main(bundle, uri):
             sys.exit("manifest.ttl points outside the bundle: %s" % extra)
         graph.parse(extra, format="turtle")
 
-    parameters = sorted(set(graph.objects(plugin, PATCH.writable)))
+    parameters = []
+    for port in graph.objects(plugin, LV2.port):
+        if (port, RDF.type, LV2.InputPort) in graph and (port, RDF.type, LV2.ControlPort) in graph \
+                and graph.value(port, LV2.designation) is None:
+            parameters.append(port)
     if not parameters:
-        sys.exit("%s declares no writable parameters" % uri)
-    for parameter in parameters:
-        low = graph.value(parameter, LV2.minimum)
-        high = graph.value(parameter, LV2.maximum)
-        if low is None or high is None:
-            sys.exit("parameter %s has no lv2:minimum and lv2:maximum" % parameter)
-        low, high = float(low.toPython()), float(high.toPython())
-        if not low < high:
-            sys.exit("parameter %s has an empty range %g..%g" % (parameter, low, high))
-        # The parameter's id is the last part of its URI, after the plug-in's
-        # own URI and a ':' or '#'.
-        name = str(parameter)
-        ident = name[len(uri) + 1:] if name.startswith(uri) else name.rsplit("#", 1)[-1]
-        print("%s %g %g" % (ident, low, high))
+        sys.exit("%s has no parameter ports" % uri)
+    for port in parameters:
+        symbol = graph.value(port, LV2.symbol)
+        values = [graph.value(port, LV2[name]) for name in ("minimum", "maximum", "default")]
+        if symbol is None or None in values:
+            sys.exit("port %s has no lv2:symbol, lv2:minimum, lv2:maximum and lv2:default" % symbol)
+        low, high, default = (float(value.toPython()) for value in values)
+        if not low <= default <= high or not low < high:
+            sys.exit("port %s has the range %g..%g and the default %g" % (symbol, low, high, default))
+        # The wrapper names a parameter's port after the parameter's ID.
+        print("%s %g %g %g" % (symbol, low, high, default))
 
 
 if __name__ == "__main__":
