@@ -2,15 +2,20 @@
 // that bend the rules do (an input left unconnected, a NaN on a port), and
 // what every host relies on: the parameters are control ports, whose values
 // the plug-in takes when the host writes them and keeps otherwise (after a
-// state restore the host made without them).
+// state restore the host made without them), and the plug-in's editor tells
+// the host what changed other than through a port by writing to the port.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +25,9 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+// Last: its macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -328,6 +336,130 @@ TEST (Lv2Host, ParametersFollowTheirPortsAndKeepARestoredState)
     restored.controls["frontier"] = -12.0f;
     restored.run();
     expectValues (restored.saved(), { { "frontier", -12.0f }, { "deviance", 8.0f }, { "dissolve", 2.5f } });
+}
+
+/** The UI side of a host: records what the plug-in's UI writes to the
+    ports, on an X window of its own for the UI's parent. */
+struct UiHost
+{
+    static void write (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        if (protocol == 0 && size == sizeof (float))
+            static_cast<UiHost*> (controller)->writes.emplace_back (port, *static_cast<const float*> (buffer));
+    }
+
+    static void touch (LV2UI_Feature_Handle, uint32_t, bool) {}
+
+    std::vector<std::pair<uint32_t, float>> writes;
+};
+
+TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
+{
+    if (std::getenv ("DISPLAY") == nullptr || std::getenv ("MUREL_WINDOW_MANAGER") == nullptr)
+        GTEST_SKIP() << "the plug-in's editor needs an X display with a window manager (scripts/with-display.sh)";
+
+    auto& h = host();
+    auto* uis = lilv_plugin_get_uis (h.plugin);
+    ASSERT_EQ (lilv_uis_size (uis), 1u);
+    const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+    auto* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+    auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+    // Kept loaded to the end of the process, as lilv keeps the plug-in's.
+    auto* library = dlopen (binary, RTLD_NOW);
+    ASSERT_NE (library, nullptr) << dlerror();
+    const auto entry = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor"));
+    ASSERT_NE (entry, nullptr);
+    const auto* descriptor = entry (0);
+    ASSERT_NE (descriptor, nullptr);
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 300, 900, 0, 0, 0);
+    XMapWindow (display, parent);
+    XFlush (display);
+
+    Instance instance;
+    ASSERT_NE (instance.instance, nullptr);
+    instance.run();
+
+    UiHost uiHost;
+    LV2UI_Touch touch { &uiHost, UiHost::touch };
+    LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+    LV2_Feature accessFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.instance) };
+    LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+    LV2_Feature touchFeature { LV2_UI__touch, &touch };
+    const LV2_Feature* features[] { &h.mapFeature, &parentFeature, &accessFeature, &idleFeature, &touchFeature, nullptr };
+
+    LV2UI_Widget widget = nullptr;
+    auto* handle = descriptor->instantiate (descriptor, MUREL_LV2_URI, bundle, UiHost::write, &uiHost, &widget, features);
+    ASSERT_NE (handle, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+    ASSERT_NE (idle, nullptr);
+
+    const auto idleAWhile = [&]
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            idle->idle (handle);
+            usleep (5000);
+        }
+    };
+
+    const auto portOf = [&] (const char* symbol)
+    {
+        auto* node = lilv_new_string (h.world, symbol);
+        const auto index = lilv_port_get_index (h.plugin, lilv_plugin_get_port_by_symbol (h.plugin, node));
+        lilv_node_free (node);
+        return index;
+    };
+
+    idleAWhile();
+    uiHost.writes.clear();
+
+    // The host moves a port: the plug-in follows, and the editor does not
+    // send the value back.
+    instance.controls["deviance"] = 8.0f;
+    instance.run();
+    idleAWhile();
+    EXPECT_TRUE (uiHost.writes.empty()) << uiHost.writes.size() << " writes, the first to port " << uiHost.writes.front().first;
+
+    // A state restored behind the ports' back: the editor writes each value
+    // that changed to its port...
+    Instance source;
+    ASSERT_NE (source.instance, nullptr);
+    const std::map<std::string, float> set { { "frontier", -24.0f }, { "deviance", 3.0f }, { "dissolve", 2.5f } };
+    for (const auto& [symbol, value] : set)
+        source.controls[symbol] = value;
+    source.run();
+    auto* state = lilv_state_new_from_instance (h.plugin, source.instance, &h.urids.feature, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, 0, h.features);
+    ASSERT_NE (state, nullptr);
+    lilv_state_restore (state, instance.instance, nullptr, nullptr, 0, h.features);
+    lilv_state_free (state);
+    idleAWhile();
+
+    std::map<uint32_t, float> written;
+    for (const auto& [port, value] : uiHost.writes)
+        written[port] = value;
+
+    for (const auto& [symbol, value] : set)
+    {
+        ASSERT_EQ (written.count (portOf (symbol.c_str())), 1u) << symbol << " was not written";
+        EXPECT_NEAR (written[portOf (symbol.c_str())], value, 1.0e-4f) << symbol;
+    }
+
+    // ...and once the host has taken them, the next block plays them.
+    for (const auto& [symbol, value] : set)
+        instance.controls[symbol] = written[portOf (symbol.c_str())];
+    instance.run();
+    expectValues (instance.saved(), set);
+
+    descriptor->cleanup (handle);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+    lilv_free (bundle);
+    lilv_free (binary);
+    lilv_uis_free (uis);
 }
 } // namespace
 
