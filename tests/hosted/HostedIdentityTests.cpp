@@ -245,17 +245,13 @@ TEST_P (HostedIdentity, ParametersInOrderWithTheirNamesRangesAndDefaults)
         ASSERT_NE (found, nullptr);
         auto& parameter = *found;
 
-        // VST3 keeps the plug-in's order; LV2 declares its parameters as an
-        // unordered set, which JUCE's host lists in an order of its own.
-        if (GetParam() == "VST3")
-        {
-            EXPECT_EQ (parameters[index], found);
-        }
+        // VST3 keeps the plug-in's order; the LV2's ports are in it.
+        EXPECT_EQ (parameters[index], found);
 
         EXPECT_EQ (parameter.getName (64), expected.name);
         EXPECT_TRUE (parameter.isAutomatable());
 
-        // JUCE's LV2 host reads no units, and the bundle declares none.
+        // JUCE's LV2 host reads no units (the bundle's are checked by Lv2Bundle.*).
         if (GetParam() == "VST3")
         {
             EXPECT_EQ (parameter.getLabel(), expected.label);

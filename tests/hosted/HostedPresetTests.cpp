@@ -37,8 +37,7 @@ std::vector<TablePreset> readTable()
 }
 
 /** The values the plug-in holds (its own state, as the host saves it) and,
-    where the format reports them at once, the host's parameters. An LV2 host
-    hears of parameter changes only through the next run() of the plug-in.
+    where asked, the host's parameters.
 */
 void expectTableValues (juce::AudioPluginInstance& instance, const TablePreset& preset, bool hostParameters)
 {
@@ -136,8 +135,9 @@ TEST (HostedPresets, EveryLv2PresetIsListedAndLoadsWithTheTablesValues)
     {
         const auto index = listed.indexOf (preset.name);
         ASSERT_GE (index, 0) << preset.name << " is not among " << listed.joinIntoString (", ");
+        // The preset's port values set the host's parameters at once.
         plugin->setCurrentProgram (index);
-        expectTableValues (*plugin, preset, false);
+        expectTableValues (*plugin, preset, true);
     }
 }
 #endif
