@@ -30,7 +30,8 @@ run_programs()
     # The plug-ins write their settings file under HOME: a fresh one per run.
     home=$(mktemp -d "${TMPDIR:-/tmp}/murel-sanitize-home.XXXXXX")
     HOME=$home "$dir/tests/rawhosts/MurelRawVst3Tests" --gtest_brief=1
-    HOME=$home "$dir/tests/rawhosts/MurelRawLv2Tests" --gtest_brief=1
+    # On a display, so that the LV2 editor's writes to the host run too.
+    HOME=$home run_tests "$dir/tests/rawhosts/MurelRawLv2Tests" --gtest_brief=1
     rm -rf "$home"
 }
 
