@@ -378,8 +378,26 @@ TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
     XMapWindow (display, parent);
     XFlush (display);
 
+    // A state with the given values, saved by an instance of its own.
+    const auto stateWith = [&h] (const std::map<std::string, float>& values)
+    {
+        Instance source;
+        for (const auto& [symbol, value] : values)
+            source.controls[symbol] = value;
+        source.run();
+        return lilv_state_new_from_instance (h.plugin, source.instance, &h.urids.feature, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, 0, h.features);
+    };
+
+    // A session saved when the parameters were not yet ports: the host
+    // restores the state and leaves the ports at their defaults.
+    const std::map<std::string, float> older { { "frontier", -30.0f }, { "deviance", 5.0f }, { "dissolve", 1.5f } };
     Instance instance;
     ASSERT_NE (instance.instance, nullptr);
+    auto* olderState = stateWith (older);
+    ASSERT_NE (olderState, nullptr);
+    lilv_state_restore (olderState, instance.instance, nullptr, nullptr, 0, h.features);
+    lilv_state_free (olderState);
     instance.run();
 
     UiHost uiHost;
@@ -413,7 +431,28 @@ TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
         return index;
     };
 
+    // Opening the editor brings the host's ports to the restored values.
     idleAWhile();
+    const auto written = [&]
+    {
+        std::map<uint32_t, float> last;
+        for (const auto& [port, value] : uiHost.writes)
+            last[port] = value;
+        return last;
+    };
+    const auto expectWritten = [&] (const std::map<std::string, float>& values)
+    {
+        const auto last = written();
+        for (const auto& [symbol, value] : values)
+        {
+            ASSERT_EQ (last.count (portOf (symbol.c_str())), 1u) << symbol << " was not written";
+            EXPECT_NEAR (last.at (portOf (symbol.c_str())), value, 1.0e-4f) << symbol;
+            instance.controls[symbol] = last.at (portOf (symbol.c_str())); // the host takes it
+        }
+    };
+    expectWritten (older);
+    instance.run();
+    expectValues (instance.saved(), older);
     uiHost.writes.clear();
 
     // The host moves a port: the plug-in follows, and the editor does not
@@ -423,34 +462,16 @@ TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
     idleAWhile();
     EXPECT_TRUE (uiHost.writes.empty()) << uiHost.writes.size() << " writes, the first to port " << uiHost.writes.front().first;
 
-    // A state restored behind the ports' back: the editor writes each value
-    // that changed to its port...
-    Instance source;
-    ASSERT_NE (source.instance, nullptr);
+    // A state restored behind the ports' back while the editor is open: the
+    // editor writes each value that changed to its port, and once the host
+    // has taken them, the next block plays them.
     const std::map<std::string, float> set { { "frontier", -24.0f }, { "deviance", 3.0f }, { "dissolve", 2.5f } };
-    for (const auto& [symbol, value] : set)
-        source.controls[symbol] = value;
-    source.run();
-    auto* state = lilv_state_new_from_instance (h.plugin, source.instance, &h.urids.feature, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, 0, h.features);
+    auto* state = stateWith (set);
     ASSERT_NE (state, nullptr);
     lilv_state_restore (state, instance.instance, nullptr, nullptr, 0, h.features);
     lilv_state_free (state);
     idleAWhile();
-
-    std::map<uint32_t, float> written;
-    for (const auto& [port, value] : uiHost.writes)
-        written[port] = value;
-
-    for (const auto& [symbol, value] : set)
-    {
-        ASSERT_EQ (written.count (portOf (symbol.c_str())), 1u) << symbol << " was not written";
-        EXPECT_NEAR (written[portOf (symbol.c_str())], value, 1.0e-4f) << symbol;
-    }
-
-    // ...and once the host has taken them, the next block plays them.
-    for (const auto& [symbol, value] : set)
-        instance.controls[symbol] = written[portOf (symbol.c_str())];
+    expectWritten (set);
     instance.run();
     expectValues (instance.saved(), set);
 
