@@ -250,7 +250,9 @@ TEST_P (HostedState, UnreadableStatesLeaveTheHostRunningAndThePluginAsItWas)
     // A VST3 host shows the restored value. An LV2 host keeps the control
     // port value it saved beside the blob, which this test left at 9.
     if (GetParam() == "VST3")
+    {
         EXPECT_NEAR (Hosted::realValue (*deviance), 2.0f, 1.0e-4f);
+    }
 }
 
 TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
