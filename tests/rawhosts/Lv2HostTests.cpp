@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <regex>
@@ -64,6 +65,26 @@ struct Host
 
     ~Host() { lilv_world_free (world); }
 
+    /** The port's declared default, as a host starts it. */
+    float defaultOf (const LilvPort* port) const
+    {
+        LilvNode* def = nullptr;
+        lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
+        const auto value = def != nullptr ? lilv_node_as_float (def) : 0.0f;
+        lilv_node_free (def);
+        return value;
+    }
+
+    /** The index of the port with this symbol. */
+    uint32_t portIndex (const std::string& symbol) const
+    {
+        auto* node = lilv_new_string (world, symbol.c_str());
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, node);
+        lilv_node_free (node);
+        EXPECT_NE (port, nullptr) << symbol;
+        return port != nullptr ? lilv_port_get_index (plugin, port) : std::numeric_limits<uint32_t>::max();
+    }
+
     /** The plug-in's parameters: its input control ports without a
         designation (the framework's own ports have one), by symbol, with
         their declared defaults. */
@@ -86,10 +107,7 @@ struct Host
             if (designated)
                 continue;
 
-            LilvNode* def = nullptr;
-            lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
-            defaults[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = def != nullptr ? lilv_node_as_float (def) : NAN;
-            lilv_node_free (def);
+            defaults[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = defaultOf (port);
         }
 
         lilv_node_free (designation);
@@ -148,14 +166,7 @@ struct Instance
             else if (symbol == "enabled")
                 lilv_instance_connect_port (instance, i, &enabled);
             else
-            {
-                // Hosts start a control port at its declared default.
-                LilvNode* def = nullptr;
-                lilv_port_get_range (h.plugin, port, &def, nullptr, nullptr);
-                controls[symbol] = def != nullptr ? lilv_node_as_float (def) : 0.0f;
-                lilv_node_free (def);
-                lilv_instance_connect_port (instance, i, &controls[symbol]);
-            }
+                lilv_instance_connect_port (instance, i, &(controls[symbol] = h.defaultOf (port)));
         }
 
         lilv_instance_activate (instance);
@@ -172,12 +183,15 @@ struct Instance
 
     void connect (const std::string& symbol, void* data)
     {
+        lilv_instance_connect_port (instance, host().portIndex (symbol), data);
+    }
+
+    /** The instance's state as lilv saves it, without port values; the caller frees it. */
+    LilvState* state()
+    {
         auto& h = host();
-        auto* node = lilv_new_string (h.world, symbol.c_str());
-        const auto* port = lilv_plugin_get_port_by_symbol (h.plugin, node);
-        lilv_node_free (node);
-        ASSERT_NE (port, nullptr) << symbol;
-        lilv_instance_connect_port (instance, lilv_port_get_index (h.plugin, port), data);
+        return lilv_state_new_from_instance (h.plugin, instance, &h.urids.feature, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, 0, h.features);
     }
 
     void run()
@@ -319,8 +333,7 @@ TEST (Lv2Host, ParametersFollowTheirPortsAndKeepARestoredState)
     // parameters were ports, a host that keeps only the state): the restored
     // values stand against ports the host left alone...
     auto& h = host();
-    auto* state = lilv_state_new_from_instance (h.plugin, instance.instance, &h.urids.feature, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, 0, h.features);
+    auto* state = instance.state();
     ASSERT_NE (state, nullptr);
 
     Instance restored;
@@ -379,14 +392,13 @@ TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
     XFlush (display);
 
     // A state with the given values, saved by an instance of its own.
-    const auto stateWith = [&h] (const std::map<std::string, float>& values)
+    const auto stateWith = [] (const std::map<std::string, float>& values)
     {
         Instance source;
         for (const auto& [symbol, value] : values)
             source.controls[symbol] = value;
         source.run();
-        return lilv_state_new_from_instance (h.plugin, source.instance, &h.urids.feature, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, 0, h.features);
+        return source.state();
     };
 
     // A session saved when the parameters were not yet ports: the host
@@ -423,14 +435,6 @@ TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
         }
     };
 
-    const auto portOf = [&] (const char* symbol)
-    {
-        auto* node = lilv_new_string (h.world, symbol);
-        const auto index = lilv_port_get_index (h.plugin, lilv_plugin_get_port_by_symbol (h.plugin, node));
-        lilv_node_free (node);
-        return index;
-    };
-
     // Opening the editor brings the host's ports to the restored values.
     idleAWhile();
     const auto written = [&]
@@ -445,9 +449,9 @@ TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
         const auto last = written();
         for (const auto& [symbol, value] : values)
         {
-            ASSERT_EQ (last.count (portOf (symbol.c_str())), 1u) << symbol << " was not written";
-            EXPECT_NEAR (last.at (portOf (symbol.c_str())), value, 1.0e-4f) << symbol;
-            instance.controls[symbol] = last.at (portOf (symbol.c_str())); // the host takes it
+            ASSERT_EQ (last.count (h.portIndex (symbol)), 1u) << symbol << " was not written";
+            EXPECT_NEAR (last.at (h.portIndex (symbol)), value, 1.0e-4f) << symbol;
+            instance.controls[symbol] = last.at (h.portIndex (symbol)); // the host takes it
         }
     };
     expectWritten (older);
