@@ -36,6 +36,7 @@ endif()
 
 # Writes the parameter table (plugin/state/KelParameters.h) for the step below.
 add_executable (murel-parameter-table "${PROJECT_SOURCE_DIR}/tools/lv2/ParameterTable.cpp")
+target_include_directories (murel-parameter-table PRIVATE "${PROJECT_SOURCE_DIR}/tools/common")
 target_link_libraries (murel-parameter-table PRIVATE MurelShared)
 add_dependencies (Murel_LV2 murel-parameter-table)
 

@@ -2,21 +2,14 @@
 // build step that completes the LV2 description (complete-lv2-metadata.py).
 // Numbers are the shortest text that reads back as the same float.
 
+#include "ShortestNumber.h"
 #include "state/KelParameters.h"
 
-#include <charconv>
 #include <fstream>
 #include <iostream>
 
 namespace
 {
-std::string number (float value)
-{
-    char text[32];
-    const auto result = std::to_chars (std::begin (text), std::end (text), value);
-    return {text, result.ptr};
-}
-
 std::string quoted (const char* text)
 {
     return juce::JSON::toString (juce::var (juce::String::fromUTF8 (text))).toStdString();
@@ -39,8 +32,8 @@ int main (int argc, char** argv)
     for (const auto& spec : KelParameters::all)
     {
         out << separator << "\n  {\"id\": " << quoted (spec.id) << ", \"name\": " << quoted (spec.name)
-            << ", \"label\": " << quoted (spec.label) << ", \"minimum\": " << number (spec.start)
-            << ", \"maximum\": " << number (spec.end) << ", \"default\": " << number (spec.defaultValue) << "}";
+            << ", \"label\": " << quoted (spec.label) << ", \"minimum\": " << shortestNumber (spec.start)
+            << ", \"maximum\": " << shortestNumber (spec.end) << ", \"default\": " << shortestNumber (spec.defaultValue) << "}";
         separator = ",";
     }
 

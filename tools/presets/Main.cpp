@@ -3,12 +3,12 @@
 //   --vst3  one <Name>.vstpreset a preset in FOLDER
 //   --lv2   presets.ttl in the LV2 bundle, and the manifest's entries for it
 #include "FactoryPresets.h"
+#include "ShortestNumber.h"
 #include "ToolMain.h"
 #include "VstPresetFile.h"
 
 #include <juce_events/juce_events.h>
 
-#include <charconv>
 #include <iostream>
 
 namespace
@@ -31,9 +31,7 @@ juce::String turtleString (const juce::String& text)
     with a point or an exponent, so that no host reads it as an integer. */
 juce::String turtleNumber (float value)
 {
-    char text[32];
-    const auto result = std::to_chars (std::begin (text), std::end (text), value);
-    std::string number (text, result.ptr);
+    auto number = shortestNumber (value);
 
     if (number.find_first_of (".e") == std::string::npos)
         number += ".0";
