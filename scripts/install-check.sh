@@ -98,8 +98,8 @@ check_artefacts()
 
     local presets=${at[VST3-presets]:-}
     if [ -n "$presets" ]; then
-        local expected_presets="$home/.vst3/presets/$MUREL_COMPANY_NAME/$MUREL_PRODUCT_NAME"
-        [ "$presets" = "$expected_presets" ] || problem "the VST3 presets are not where hosts look: $presets"
+        [ "$presets" = "$home/.vst3/presets/$MUREL_VST3_PRESETS_SUBFOLDER" ] \
+            || problem "the VST3 presets are not where hosts look: $presets"
         compgen -G "$presets/*.vstpreset" > /dev/null || problem "no .vstpreset files in $presets"
     fi
 
