@@ -139,7 +139,8 @@ jack_rec -f "$work/jalv-out.wav" -d 3 -b 32 murel-jalv:audio_out_1 murel-jalv:au
 # (its output reaches the file when it exits).
 IFS=, read -r -a csv_header < resources/presets.csv
 IFS=, read -r -a first_preset < <(sed -n 2p resources/presets.csv)
-first_preset_uri="$uri:preset-$(tr '[:upper:] ' '[:lower:]-' <<< "${first_preset[0]}")"
+first_preset_uri=$("$python" "$helpers/lv2-parameters.py" "$lv2_bundle" "$uri" --preset "${first_preset[0]}") \
+    || fail "the LV2 bundle has no preset ${first_preset[0]}"
 for command in presets controls "set frontier -24" controls "preset $first_preset_uri" controls; do
     echo "$command" >&7
     sleep 0.3

@@ -8,7 +8,10 @@ framework's own ports have one), one per line, as
 The plug-in writes its parameter table into the bundle when it is built, so
 the checks take their ranges from there instead of repeating them.
 
-Usage: lv2-parameters.py BUNDLE_DIR PLUGIN_URI
+With --preset LABEL it prints instead the URI of the plug-in's preset with
+that label, as a host finds it.
+
+Usage: lv2-parameters.py BUNDLE_DIR PLUGIN_URI [--preset LABEL]
 """
 import pathlib
 import sys
@@ -17,9 +20,31 @@ from rdflib import Graph, URIRef
 from rdflib.namespace import RDF, RDFS, Namespace
 
 LV2 = Namespace("http://lv2plug.in/ns/lv2core#")
+PSET = Namespace("http://lv2plug.in/ns/ext/presets#")
 
 
-def main(bundle, uri):
+def read_more(graph, subject):
+    """Parses the files the manifest points to for subject."""
+    # Hosts load the rest of a description from the files the manifest
+    # points to; so does this, but only from the bundle on disk: a link to
+    # anywhere else would make the check depend on the network.
+    for extra in set(graph.objects(subject, RDFS.seeAlso)):
+        if not str(extra).startswith("file:"):
+            sys.exit("manifest.ttl points outside the bundle: %s" % extra)
+        graph.parse(extra, format="turtle")
+
+
+def print_preset_uri(graph, plugin, label):
+    presets = [p for p in graph.subjects(LV2.appliesTo, plugin) if (p, RDF.type, PSET.Preset) in graph]
+    for preset in presets:
+        read_more(graph, preset)
+    found = [p for p in presets if str(graph.value(p, RDFS.label)) == label]
+    if len(found) != 1:
+        sys.exit("%d presets of %s are labelled %s" % (len(found), plugin, label))
+    print(found[0])
+
+
+def main(bundle, uri, preset_label=None):
     manifest = pathlib.Path(bundle, "manifest.ttl")
     plugin = URIRef(uri)
     graph = Graph()
@@ -29,13 +54,10 @@ def main(bundle, uri):
     if (plugin, RDF.type, LV2.Plugin) not in graph:
         sys.exit("manifest.ttl does not declare %s an lv2:Plugin" % uri)
 
-    # Hosts load the rest of the description from the files the manifest
-    # points to; so does this, but only from the bundle on disk: a link to
-    # anywhere else would make the check depend on the network.
-    for extra in set(graph.objects(plugin, RDFS.seeAlso)):
-        if not str(extra).startswith("file:"):
-            sys.exit("manifest.ttl points outside the bundle: %s" % extra)
-        graph.parse(extra, format="turtle")
+    read_more(graph, plugin)
+    if preset_label is not None:
+        print_preset_uri(graph, plugin, preset_label)
+        return
 
     parameters = []
     for port in graph.objects(plugin, LV2.port):
@@ -57,6 +79,9 @@ def main(bundle, uri):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) == 5 and sys.argv[3] == "--preset":
+        main(sys.argv[1], sys.argv[2], sys.argv[4])
+    elif len(sys.argv) == 3:
+        main(*sys.argv[1:])
+    else:
         sys.exit(__doc__)
-    main(*sys.argv[1:])
