@@ -49,4 +49,7 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The downloaded .deb files are deleted once installed (as apt itself does):
+# the packages a full build and test run needs come to gigabytes, and keeping
+# a second copy of each in apt's cache can fill a small machine's disk.
+$sudo apt-get install -y -q --no-install-recommends -o APT::Keep-Downloaded-Packages=false "${missing[@]}"

@@ -27,9 +27,7 @@ deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 
 load_facts "$build_dir" || fail "cannot use the build in $build_dir"
 
-if ! command -v lintian > /dev/null; then
-    $sudo apt-get install -y -q --no-install-recommends lintian
-fi
+scripts/install-deps.sh lintian
 echo "package-check: lintian $(basename "$deb")"
 lintian_log="$build_dir/lintian.log"
 lintian --info "$deb" | tee "$lintian_log" || true
