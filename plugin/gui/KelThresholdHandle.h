@@ -30,6 +30,7 @@ public:
 
     /** How many decibels one pixel of the marker's travel stands for. */
     void setDecibelsPerPixel (double newDecibelsPerPixel) { decibelsPerPixel = newDecibelsPerPixel; }
+    double getDecibelsPerPixel() const { return decibelsPerPixel; }
 
     bool isDragging() const { return gesture != nullptr; }
 

@@ -2,7 +2,6 @@
 // reference size of 300 x 900 and writes each picture as a PNG file; with
 // --in-use, the editor as a user touches it instead: a knob's value readout
 // and the threshold marker being dragged.
-#include "common/KelGateScale.h"
 #include "gui/MurelAudioProcessorEditor.h"
 #include "MurelAudioProcessor.h"
 #include "PointerEvents.h"
@@ -93,15 +92,11 @@ juce::Image drawEditor (MurelAudioProcessor& processor, DesignMode mode, bool se
         return editor.createComponentSnapshot (editor.getLocalBounds());
     }
 
-    // Picked up where the marker lies at the default of 0 dB and pulled 24 dB down its scale.
+    // Picked up at the marker's top edge, which lies at the value (the default
+    // of 0 dB), and pulled 24 dB down its scale, at the page's own scale.
     auto& handle = motorPage->getThresholdHandle();
-    const auto pageHeight = motorPage->getHeight();
-    const auto pixelsPerDb =
-        (static_cast<float> (pageHeight) / 3.0f) / (KelGateScale::topDb - KelGateScale::floorDb);
-    const auto markerTop = static_cast<float> (pageHeight / 6) + KelGateScale::topDb * pixelsPerDb;
-    const auto start = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f,
-                                           markerTop - static_cast<float> (handle.getY()));
-    const auto end = start.translated (0.0f, 24.0f * pixelsPerDb);
+    const auto start = juce::Point<float> (static_cast<float> (handle.getWidth()) * 0.5f, 0.0f);
+    const auto end = start.translated (0.0f, static_cast<float> (24.0 / handle.getDecibelsPerPixel()));
 
     handle.mouseDown (PointerEvents::at (handle, start, start));
     handle.mouseDrag (PointerEvents::at (handle, end, start));
