@@ -296,6 +296,12 @@ TEST_F (EditorAccessTest, AWindowTallerThanTheScreenOpensAtTheLargestWidthThatFi
         EXPECT_EQ (processor.getWindowWidth(), stored) << label << ": only the user's resize stores a width";
         EXPECT_LE (editor->getConstrainer()->getMaximumHeight(), userHeight) << label;
 
+        // A window manager may report the size from before the fit once the
+        // window is shown, then the fitted one: neither is the user's resize.
+        editor->setSize (stored, 3 * stored);
+        editor->setSize (fits, 3 * fits);
+        EXPECT_EQ (processor.getWindowWidth(), stored) << label << ": a window manager's late report is stored";
+
         // Resizing stops there too, and a resize by the user is stored.
         editor->setBoundsConstrained (editor->getBounds().withSize (160, 480));
         EXPECT_EQ (processor.getWindowWidth(), 160) << label;

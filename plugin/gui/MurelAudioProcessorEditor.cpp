@@ -144,9 +144,13 @@ void MurelAudioProcessorEditor::resized()
     tabs.setBounds (page);
 
     // Only a change of size is the user's: laying out again for a new design
-    // must not overwrite a width that a restored state has just brought.
-    if (w > 0 && isInitialised && w != laidOutWidth)
+    // must not overwrite a width that a restored state has just brought, and
+    // a window manager's late report of the fit's sizes is not a choice.
+    if (w > 0 && isInitialised && w != laidOutWidth && w != widthBeforeFit && w != fittedWidth)
+    {
         host.setWindowWidth (juce::jlimit (EditorSize::minWidth, EditorSize::maxWidth, w));
+        widthBeforeFit = fittedWidth = 0;
+    }
 
     laidOutWidth = w;
 }
@@ -237,10 +241,18 @@ void MurelAudioProcessorEditor::fitWithinDisplay()
     // The new limits also shrink the window. That is not the user's resize:
     // the stored width stays, for when a larger screen shows it.
     const juce::ScopedValueSetter<bool> keepStoredWidth (isInitialised, false);
+    const auto before = laidOutWidth;
     setResizeLimits (EditorSize::minWidth,
                      EditorSize::heightPerWidth * EditorSize::minWidth,
                      largest,
                      EditorSize::heightPerWidth * largest);
+
+    // Fitted again without a change (shown once more): the last fit's sizes stand.
+    if (laidOutWidth != before)
+    {
+        widthBeforeFit = before;
+        fittedWidth = laidOutWidth;
+    }
 }
 
 void MurelAudioProcessorEditor::buttonClicked (juce::Button* button)

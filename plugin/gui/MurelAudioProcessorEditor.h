@@ -78,6 +78,11 @@ private:
     DesignMode designMode;
     bool isInitialised = false;
     int laidOutWidth = 0;
+    // The widths before and after the last fit to the display, until the
+    // user's next resize: a window manager may report either back once the
+    // window is shown, and neither is the user's choice.
+    int widthBeforeFit = 0;
+    int fittedWidth = 0;
 
     std::unique_ptr<juce::Drawable> logoImage;
     std::unique_ptr<juce::DrawableButton> logoButton;
