@@ -47,7 +47,14 @@ private:
             for (int channel = 0; channel < 2; ++channel)
                 block.copyFrom (channel, 0, source, channel, position, 256);
 
-            plugin.processBlock (block, midi);
+            {
+                // A host's audio callback holds this lock, as JUCE's own player
+                // does: the format hosts restore a state under it, so a restore
+                // and the port values it sets never land in the middle of a block.
+                const juce::ScopedLock lock (plugin.getCallbackLock());
+                plugin.processBlock (block, midi);
+            }
+
             midi.clear();
 
             if (badSample.isEmpty())
