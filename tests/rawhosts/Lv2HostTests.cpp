@@ -23,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -65,12 +66,12 @@ struct Host
 
     ~Host() { lilv_world_free (world); }
 
-    /** The port's declared default, as a host starts it. */
-    float defaultOf (const LilvPort* port) const
+    /** The port's declared default; none when the bundle declares none. */
+    std::optional<float> defaultOf (const LilvPort* port) const
     {
         LilvNode* def = nullptr;
         lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
-        const auto value = def != nullptr ? lilv_node_as_float (def) : 0.0f;
+        const auto value = def != nullptr ? std::optional<float> (lilv_node_as_float (def)) : std::nullopt;
         lilv_node_free (def);
         return value;
     }
@@ -107,7 +108,8 @@ struct Host
             if (designated)
                 continue;
 
-            defaults[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = defaultOf (port);
+            // NaN for a missing default, so that no comparison passes for it.
+            defaults[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = defaultOf (port).value_or (NAN);
         }
 
         lilv_node_free (designation);
@@ -165,8 +167,8 @@ struct Instance
                 lilv_instance_connect_port (instance, i, output.data());
             else if (symbol == "enabled")
                 lilv_instance_connect_port (instance, i, &enabled);
-            else
-                lilv_instance_connect_port (instance, i, &(controls[symbol] = h.defaultOf (port)));
+            else // hosts start a control port at its declared default
+                lilv_instance_connect_port (instance, i, &(controls[symbol] = h.defaultOf (port).value_or (0.0f)));
         }
 
         lilv_instance_activate (instance);
@@ -449,9 +451,10 @@ TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
         const auto last = written();
         for (const auto& [symbol, value] : values)
         {
-            ASSERT_EQ (last.count (h.portIndex (symbol)), 1u) << symbol << " was not written";
-            EXPECT_NEAR (last.at (h.portIndex (symbol)), value, 1.0e-4f) << symbol;
-            instance.controls[symbol] = last.at (h.portIndex (symbol)); // the host takes it
+            const auto port = h.portIndex (symbol);
+            ASSERT_EQ (last.count (port), 1u) << symbol << " was not written";
+            EXPECT_NEAR (last.at (port), value, 1.0e-4f) << symbol;
+            instance.controls[symbol] = last.at (port); // the host takes it
         }
     };
     expectWritten (older);
