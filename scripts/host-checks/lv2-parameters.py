@@ -10,9 +10,8 @@ the checks take their ranges from there instead of repeating them.
 
 With --preset LABEL it prints instead the URI of the plug-in's preset with
 that label, as a host finds it.
-
-Usage: lv2-parameters.py BUNDLE_DIR PLUGIN_URI [--preset LABEL]
 """
+import argparse
 import pathlib
 import sys
 
@@ -44,7 +43,8 @@ def print_preset_uri(graph, plugin, label):
     print(found[0])
 
 
-def main(bundle, uri, preset_label=None):
+def load_plugin(bundle, uri):
+    """The bundle's description of the plug-in, as a host reads it."""
     manifest = pathlib.Path(bundle, "manifest.ttl")
     plugin = URIRef(uri)
     graph = Graph()
@@ -53,19 +53,18 @@ def main(bundle, uri, preset_label=None):
         sys.exit("manifest.ttl does not name %s" % uri)
     if (plugin, RDF.type, LV2.Plugin) not in graph:
         sys.exit("manifest.ttl does not declare %s an lv2:Plugin" % uri)
-
     read_more(graph, plugin)
-    if preset_label is not None:
-        print_preset_uri(graph, plugin, preset_label)
-        return
+    return graph, plugin
 
+
+def print_parameters(graph, plugin):
     parameters = []
     for port in graph.objects(plugin, LV2.port):
         if (port, RDF.type, LV2.InputPort) in graph and (port, RDF.type, LV2.ControlPort) in graph \
                 and graph.value(port, LV2.designation) is None:
             parameters.append(port)
     if not parameters:
-        sys.exit("%s has no parameter ports" % uri)
+        sys.exit("%s has no parameter ports" % plugin)
     for port in parameters:
         symbol = graph.value(port, LV2.symbol)
         values = [graph.value(port, LV2[name]) for name in ("minimum", "maximum", "default")]
@@ -78,10 +77,19 @@ def main(bundle, uri, preset_label=None):
         print("%s %g %g %g" % (symbol, low, high, default))
 
 
-if __name__ == "__main__":
-    if len(sys.argv) == 5 and sys.argv[3] == "--preset":
-        main(sys.argv[1], sys.argv[2], sys.argv[4])
-    elif len(sys.argv) == 3:
-        main(*sys.argv[1:])
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("bundle", metavar="BUNDLE_DIR")
+    parser.add_argument("uri", metavar="PLUGIN_URI")
+    parser.add_argument("--preset", metavar="LABEL", help="print the URI of the preset with this label")
+    args = parser.parse_args()
+
+    graph, plugin = load_plugin(args.bundle, args.uri)
+    if args.preset is not None:
+        print_preset_uri(graph, plugin, args.preset)
     else:
-        sys.exit(__doc__)
+        print_parameters(graph, plugin)
+
+
+if __name__ == "__main__":
+    main()
