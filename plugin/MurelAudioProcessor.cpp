@@ -48,8 +48,10 @@ int MurelAudioProcessor::getNumPrograms() { return 1; }
 int MurelAudioProcessor::getCurrentProgram() { return 0; }
 void MurelAudioProcessor::setCurrentProgram (int) {}
 
-// The one program carries a name: the VST3 validator fails a program without
-// one, and LV2 hosts would list it as a blank preset.
+// Choosing the one program changes nothing: hosts call setCurrentProgram (0)
+// after restoring a session too. The VST3 and LV2 wrappers list no single
+// program; both formats get a "Default" preset that sets the defaults instead.
+// The name is for hosts of other formats that list it anyway.
 const juce::String MurelAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 
 void MurelAudioProcessor::changeProgramName (int, const juce::String&) {}
@@ -115,7 +117,9 @@ void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     if (auto contents = KelStateBlob::read (data, sizeInBytes, getParameters()))
     {
-        setWindowWidth (contents->windowWidth);
+        if (contents->windowWidth.has_value())
+            setWindowWidth (*contents->windowWidth);
+
         setDesignMode (contents->designMode);
         valueTreeState.replaceState (contents->parameters);
     }

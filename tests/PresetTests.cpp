@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 // The factory presets' table and the VST3 preset file, as murel-render and
 // the preset writer use them. What hosts make of the written files is tested
@@ -41,23 +42,35 @@ TEST (FactoryPresets, EveryPresetIsAValidSettingOfTheKnobsWithANameOfItsOwn)
     EXPECT_EQ (FactoryPresets::find ("no such preset"), nullptr);
 }
 
-TEST (FactoryPresets, AStateCarriesThePresetAndTheDefaultWidthWhateverTheInstance)
+TEST (FactoryPresets, AStateCarriesThePresetAndLeavesTheInstancesWidth)
 {
+    std::vector<const FactoryPresets::Preset*> presets{&FactoryPresets::defaults()};
     for (const auto& preset : FactoryPresets::all())
+        presets.push_back (&preset);
+
+    for (const auto* preset : presets)
     {
-        const auto blob = FactoryPresets::state (preset);
+        const auto blob = FactoryPresets::state (*preset);
         MurelAudioProcessor restored;
         restored.setWindowWidth (480);
         restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 
-        SCOPED_TRACE (preset.name);
-        for (size_t index = 0; index < preset.values.size(); ++index)
+        SCOPED_TRACE (preset->name);
+        for (size_t index = 0; index < preset->values.size(); ++index)
             EXPECT_FLOAT_EQ (restored.getParameterTree().getRawParameterValue (KelParameters::all[index].id)->load(),
-                             preset.values[index])
+                             preset->values[index])
                 << KelParameters::all[index].id;
 
-        EXPECT_EQ (restored.getDesignMode(), preset.design);
-        EXPECT_EQ (restored.getWindowWidth(), 200);
+        EXPECT_EQ (restored.getDesignMode(), preset->design);
+        EXPECT_EQ (restored.getWindowWidth(), 480);
+
+        // Saved again, the state is the instance's, width and all, as before the preset.
+        juce::MemoryBlock saved;
+        restored.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getAttributeName (0), "windowWidth");
+        EXPECT_EQ (xml->getStringAttribute ("windowWidth"), "480");
     }
 }
 

@@ -166,8 +166,9 @@ TEST (PluginState, DesignAndWidthAttributesAreReadStrictly)
         {"windowWidth=\"345\"", 345, DesignMode::Light},
         {"windowWidth=\"abc\" designMode=\"Dark\"", 0, DesignMode::Dark},
         {"windowWidth=\"345px\" designMode=\"Dark\"", 345, DesignMode::Dark},
-        {"designMode=\"Dark\"", 200, DesignMode::Dark},
-        {"WindowWidth=\"345\" designMode=\"Dark\"", 200, DesignMode::Dark},
+        // No width, as in a preset: the instance keeps its own.
+        {"designMode=\"Dark\"", 321, DesignMode::Dark},
+        {"WindowWidth=\"345\" designMode=\"Dark\"", 321, DesignMode::Dark},
     };
 
     for (const auto& row : rows)

@@ -13,12 +13,26 @@ const juce::Identifier designModeAttribute{"designMode"};
 } // namespace
 
 void KelStateBlob::write (const juce::ValueTree& parameters,
-                          int windowWidth,
+                          std::optional<int> windowWidth,
                           DesignMode designMode,
                           juce::MemoryBlock& destination)
 {
     auto state = parameters.createCopy();
-    state.setProperty (windowWidthAttribute, windowWidth, nullptr);
+
+    if (windowWidth.has_value())
+    {
+        // After a preset, which has no width, both are appended again, the
+        // width first, as a fresh instance writes them.
+        if (! state.hasProperty (windowWidthAttribute))
+            state.removeProperty (designModeAttribute, nullptr);
+
+        state.setProperty (windowWidthAttribute, *windowWidth, nullptr);
+    }
+    else
+    {
+        state.removeProperty (windowWidthAttribute, nullptr);
+    }
+
     state.setProperty (designModeAttribute, Utils::designModeToText (designMode), nullptr);
 
     if (auto xml = state.createXml())

@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "common/DesignMode.h"
-#include "common/EditorSize.h"
 
 #include <optional>
 
@@ -17,11 +16,17 @@ namespace KelStateBlob
 struct Contents
 {
     juce::ValueTree parameters;
-    int windowWidth = EditorSize::defaultWidth;
+    /** None when the blob has no width, as a preset has none: the instance
+        keeps the width it has. */
+    std::optional<int> windowWidth;
     DesignMode designMode = DesignMode::Light;
 };
 
-void write (const juce::ValueTree& parameters, int windowWidth, DesignMode designMode, juce::MemoryBlock& destination);
+/** Without a width (a preset's blob) the root carries no width attribute. */
+void write (const juce::ValueTree& parameters,
+            std::optional<int> windowWidth,
+            DesignMode designMode,
+            juce::MemoryBlock& destination);
 
 /** Unwraps the envelope like AudioProcessor::getXmlFromBinary (length field,
     bytes present, up to the zero byte) and parses the text through KelXmlGate;

@@ -1,5 +1,6 @@
 # Runs murel-render in a fresh folder with DISPLAY unset and checks its exit
-# code, its one-line error and the files it was meant to write.
+# code, its one-line error and the files it was meant to write (and, where
+# asked, what one of them holds).
 # Lists arrive joined with | so that they survive the command line.
 string (REPLACE "|" ";" ARGS "${ARGS}")
 string (REPLACE "|" ";" EXPECTED_FILES "${EXPECTED_FILES}")
@@ -8,6 +9,11 @@ string (REPLACE "|" ";" EXPECTED_STDOUT "${EXPECTED_STDOUT}")
 include ("${CMAKE_CURRENT_LIST_DIR}/RunTool.cmake")
 
 murel_fresh_work_dir()
+
+# SETTINGS: the settings file's XML, where the settings page saves it.
+if (DEFINED SETTINGS)
+    file (WRITE "${WORK_DIR}/Tarvo/Murel/Murel.settings" "${SETTINGS}")
+endif()
 unset (ENV{DISPLAY})
 unset (ENV{WAYLAND_DISPLAY})
 murel_run_expecting_code ("${RENDER}" ${ARGS})
@@ -41,9 +47,26 @@ foreach (name IN LISTS EXPECTED_FILES)
     endif()
 endforeach()
 
+# EXPECTED_IN_FILE: "<file>|<text>", the text among the file's readable strings
+# (a state's XML inside its binary envelope).
+if (DEFINED EXPECTED_IN_FILE)
+    string (REPLACE "|" ";" EXPECTED_IN_FILE "${EXPECTED_IN_FILE}")
+    list (GET EXPECTED_IN_FILE 0 name)
+    list (GET EXPECTED_IN_FILE 1 text)
+    file (STRINGS "${WORK_DIR}/${name}" strings)
+    string (FIND "${strings}" "${text}" found)
+
+    if (found EQUAL -1)
+        message (FATAL_ERROR "${name} lacks '${text}': ${strings}")
+    endif()
+endif()
+
 # Only the requested files: no temporaries left behind.
 file (GLOB left RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
 list (REMOVE_ITEM left ${EXPECTED_FILES} .config)
+if (DEFINED SETTINGS)
+    list (REMOVE_ITEM left Tarvo)
+endif()
 
 if (left)
     message (FATAL_ERROR "unexpected files left: ${left}")

@@ -61,8 +61,8 @@ TEST_P (HostedIdentity, NameLatencyAndMidi)
     plugin->releaseResources();
 }
 
-// The LV2 wrapper publishes it as a preset, which the framework's LV2 host
-// lists as a program, beside the factory presets.
+// The LV2 bundle's "Default" preset, which the framework's LV2 host lists as
+// a program, beside the factory presets.
 TEST_P (HostedIdentity, OneProgramNamedDefault)
 {
     if (GetParam() == "VST3")
@@ -199,9 +199,10 @@ TEST_P (HostedIdentity, BusesAndTheProgramList)
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 
-    // One program; choosing or renaming it changes nothing. The framework's
-    // VST3 client lists programs only when there are several; its LV2 host
-    // lists the bundle's presets, the program and the factory presets.
+    // The framework's VST3 host lists programs only beside a program-change
+    // parameter, which one program does not get; its LV2 host lists the
+    // bundle's presets, "Default" and the factory presets. On a fresh
+    // instance choosing "Default", or renaming it, changes nothing.
     const auto before = Hosted::pluginState (*plugin);
     ASSERT_NE (before, nullptr);
     const auto isVst3 = GetParam() == "VST3";

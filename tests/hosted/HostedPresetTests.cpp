@@ -142,6 +142,87 @@ TEST (HostedPresets, EveryLv2PresetIsListedAndLoadsWithTheTablesValues)
 }
 #endif
 
+namespace
+{
+/** Chooses a preset as a host's preset menu does: the VST3 by its file among
+    the factory presets, the LV2 among the programs the host lists. */
+::testing::AssertionResult choosePreset (juce::AudioPluginInstance& instance, const juce::String& format, const juce::String& name)
+{
+    if (format == "VST3")
+    {
+        const auto file = juce::File (MUREL_VST3_PRESETS).getChildFile (name + ".vstpreset");
+
+        if (! file.existsAsFile())
+            return ::testing::AssertionFailure() << "no " << file.getFullPathName();
+
+        return loadPreset (instance, loadFile (file)) ? ::testing::AssertionSuccess()
+                                                      : ::testing::AssertionFailure() << name << " did not load";
+    }
+
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+    {
+        if (instance.getProgramName (i) == name)
+        {
+            instance.setCurrentProgram (i);
+            return ::testing::AssertionSuccess();
+        }
+    }
+
+    return ::testing::AssertionFailure() << "no program " << name;
+}
+
+juce::StringArray presetFormats()
+{
+#if JUCE_PLUGINHOST_LV2
+    return {"VST3", "LV2"};
+#else
+    return {"VST3"};
+#endif
+}
+} // namespace
+
+// "Default" in a host's preset menu gives what a fresh instance's knobs hold,
+// and the Light design, whatever preset came before.
+TEST (HostedPresets, DefaultAfterAnotherPresetGivesTheDefaults)
+{
+    for (const auto& format : presetFormats())
+    {
+        SCOPED_TRACE (format.toStdString());
+        auto plugin = Hosted::load (format);
+        ASSERT_NE (plugin, nullptr);
+
+        ASSERT_TRUE (choosePreset (*plugin, format, "Dark Drone"));
+        expectTableValues (*plugin, {"Dark Drone", -24.0f, 2.0f, 5.0f, "Dark"}, true);
+        ASSERT_TRUE (choosePreset (*plugin, format, "Default"));
+        expectTableValues (*plugin, {"Default", 0.0f, 1.0f, 0.5f, "Light"}, true);
+    }
+}
+
+// A preset is a setting of the sound: the window keeps the width the user gave it.
+TEST (HostedPresets, APresetLeavesTheWindowWidth)
+{
+    auto names = juce::StringArray ("Default");
+
+    for (const auto& preset : readTable())
+        names.add (preset.name);
+
+    for (const auto& format : presetFormats())
+    {
+        auto plugin = Hosted::load (format);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (Hosted::editPluginState (*plugin, [] (juce::XmlElement& xml) { xml.setAttribute ("windowWidth", 360); }));
+
+        for (const auto& name : names)
+        {
+            SCOPED_TRACE ((format + ": " + name).toStdString());
+            ASSERT_TRUE (choosePreset (*plugin, format, name));
+            const auto state = Hosted::pluginState (*plugin);
+            ASSERT_NE (state, nullptr);
+            EXPECT_EQ (state->getStringAttribute ("windowWidth"), "360");
+        }
+    }
+}
+
 // A state a VST3 host exports (its preset file, with the framework's own data
 // after the plug-in's), and one murel-render saves, load both ways round.
 TEST (HostedPresets, HostExportedVstPresetRendersAndRenderSavedOneLoads)

@@ -172,9 +172,9 @@ TEST_F (Lv2Bundle, ParametersAreControlPortsWithUnitsAndFloatBounds)
     }
 }
 
-// The one program is published as a preset labelled "Default", beside the
-// factory presets, each with a label and a comment hosts can show.
-TEST_F (Lv2Bundle, TheProgramLabelledDefaultAndTheFactoryPresets)
+// A preset labelled "Default" beside the factory presets, each with a label
+// and a comment hosts can show.
+TEST_F (Lv2Bundle, ADefaultPresetAndTheFactoryPresets)
 {
     std::ifstream table (MUREL_TEST_PRESETS_CSV);
     ASSERT_TRUE (table.good()) << MUREL_TEST_PRESETS_CSV;
@@ -200,8 +200,8 @@ TEST_F (Lv2Bundle, TheProgramLabelledDefaultAndTheFactoryPresets)
 
         if (text (label.get()) == "Default")
             ++labelledDefault;
-        else
-            EXPECT_NE (get (preset, "http://www.w3.org/2000/01/rdf-schema#comment"), nullptr) << text (label.get());
+
+        EXPECT_NE (get (preset, "http://www.w3.org/2000/01/rdf-schema#comment"), nullptr) << text (label.get());
     }
 
     EXPECT_EQ (labelledDefault, 1);

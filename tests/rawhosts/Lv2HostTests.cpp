@@ -9,6 +9,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -210,9 +211,9 @@ struct Instance
         lilv_instance_run (instance, blockSize);
     }
 
-    /** The parameter values in the state the plug-in saves, by ID, read
-        from the framework's blob inside it. */
-    std::map<std::string, float> saved()
+    /** The plug-in's own XML state, from the framework's blob inside the
+        state it saves. */
+    std::string savedXml()
     {
         const auto* iface = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
         if (iface == nullptr)
@@ -245,6 +246,13 @@ struct Instance
                     bytes[at / 8] = (char) (bytes[at / 8] | (1 << (at % 8)));
         }
 
+        return bytes;
+    }
+
+    /** The parameter values in the state the plug-in saves, by ID. */
+    std::map<std::string, float> saved()
+    {
+        const auto bytes = savedXml();
         std::map<std::string, float> values;
         static const std::regex param ("<PARAM id=\"(\\w+)\" value=\"([^\"]+)\"");
         for (std::sregex_iterator it (bytes.begin(), bytes.end(), param), end; it != end; ++it)
@@ -536,4 +544,64 @@ TEST (Lv2Host, ActivatingAgainBringsBackAFreshInstancesSound)
     for (size_t i = 0; i < quiet[&kept].size(); ++i)
         largest = std::max (largest, std::abs (quiet[&kept][i] - quiet[&fresh][i]));
     EXPECT_GT (largest, 1.0e-3f);
+}
+
+/** Applies the bundle's preset with this label as a host's preset menu does:
+    its port values to the ports, then its state. False when there is none. */
+bool applyPreset (Instance& instance, const std::string& label)
+{
+    auto& h = host();
+    auto* presetClass = lilv_new_uri (h.world, LV2_PRESETS__Preset);
+    auto* labelOf = lilv_new_uri (h.world, LILV_NS_RDFS "label");
+    auto* presets = lilv_plugin_get_related (h.plugin, presetClass);
+    auto found = false;
+
+    LILV_FOREACH (nodes, it, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, it);
+        lilv_world_load_resource (h.world, preset);
+        auto* labels = lilv_world_find_nodes (h.world, preset, labelOf, nullptr);
+        const auto matches = labels != nullptr && lilv_nodes_size (labels) == 1
+                             && label == lilv_node_as_string (lilv_nodes_get_first (labels));
+        lilv_nodes_free (labels);
+
+        if (! matches)
+            continue;
+
+        auto* state = lilv_state_new_from_world (h.world, &h.urids.feature, preset);
+        if (state == nullptr)
+            break;
+
+        const auto setPort = [] (const char* symbol, void* data, const void* value, uint32_t size, uint32_t)
+        {
+            if (size == sizeof (float))
+                static_cast<Instance*> (data)->controls[symbol] = *static_cast<const float*> (value);
+        };
+        lilv_state_restore (state, instance.instance, setPort, &instance, 0, h.features);
+        lilv_state_free (state);
+        found = true;
+        break;
+    }
+
+    lilv_nodes_free (presets);
+    lilv_node_free (labelOf);
+    lilv_node_free (presetClass);
+    return found;
+}
+
+TEST (Lv2Host, TheDefaultPresetAfterAnotherGivesTheDefaults)
+{
+    Instance instance;
+    ASSERT_NE (instance.instance, nullptr);
+
+    ASSERT_TRUE (applyPreset (instance, "Dark Drone"));
+    instance.run();
+    expectValues (instance.saved(), { { "frontier", -24.0f }, { "deviance", 2.0f }, { "dissolve", 5.0f } });
+    EXPECT_NE (instance.savedXml().find ("designMode=\"Dark\""), std::string::npos) << instance.savedXml();
+
+    ASSERT_TRUE (applyPreset (instance, "Default"));
+    instance.run();
+    expectValues (instance.saved(), { { "frontier", 0.0f }, { "deviance", 1.0f }, { "dissolve", 0.5f } });
+    EXPECT_NE (instance.savedXml().find ("designMode=\"Light\""), std::string::npos) << instance.savedXml();
+    EXPECT_EQ (instance.controls["frontier"], 0.0f);
 }

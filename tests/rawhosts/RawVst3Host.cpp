@@ -1,6 +1,7 @@
 #include "RawVst3Host.h"
 
 #include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@ DEF_CLASS_IID (IConnectionPoint)
 DEF_CLASS_IID (IHostApplication)
 DEF_CLASS_IID (IMessage)
 DEF_CLASS_IID (IAttributeList)
+DEF_CLASS_IID (IUnitInfo)
 } // namespace Steinberg::Vst
 
 namespace RawVst3

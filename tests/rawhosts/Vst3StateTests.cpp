@@ -5,6 +5,7 @@
 #include "RawVst3Host.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <chrono>
 #include <cmath>
@@ -149,3 +150,40 @@ TEST (Vst3State, PrivateDataWithAHugeCountIsIgnoredAtOnce)
         EXPECT_NEAR (values[i], savedValues[i], 1.0e-6) << "parameter " << i;
 }
 } // namespace
+
+// A host lists a unit's programs and chooses one through the parameter marked
+// as that unit's program change: a list without one is a menu whose entries
+// do nothing.
+TEST (Vst3Programs, EveryProgramListListedCanBeChosen)
+{
+    using namespace Steinberg;
+    RawVst3::Instance instance (RawVst3::modulePath());
+    ASSERT_NE (instance.controller, nullptr);
+
+    void* object = nullptr;
+    ASSERT_EQ (instance.controller->queryInterface (Vst::IUnitInfo::iid, &object), kResultOk);
+    auto* units = static_cast<Vst::IUnitInfo*> (object);
+
+    for (int32 index = 0; index < units->getUnitCount(); ++index)
+    {
+        Vst::UnitInfo unit {};
+        ASSERT_EQ (units->getUnitInfo (index, unit), kResultTrue);
+
+        if (unit.programListId == Vst::kNoProgramListId)
+            continue;
+
+        auto chooser = false;
+        for (int32 p = 0; p < instance.controller->getParameterCount(); ++p)
+        {
+            Vst::ParameterInfo info {};
+            if (instance.controller->getParameterInfo (p, info) == kResultOk && info.unitId == unit.id
+                && (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+                chooser = true;
+        }
+
+        EXPECT_TRUE (chooser) << "unit " << unit.id << " lists program list " << unit.programListId
+                              << " with no program-change parameter to choose from it";
+    }
+
+    units->release();
+}

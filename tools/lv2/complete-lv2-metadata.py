@@ -6,7 +6,7 @@ leaves the parameters' ports without units, writes their bounds as integers, giv
 the maintainer the file's own address as a mailbox and numbers the version
 as experimental; its ui.ttl lists a feature as extension data and extension
 data as a feature. This reads dsp.ttl and ui.ttl with rdflib, corrects the
-statements and writes them back; manifest.ttl is only read.
+statements and writes them back.
 
 Usage: complete-lv2-metadata.py --bundle DIR --parameters JSON --uri URI
            --class URI --license URI --description TEXT
@@ -19,14 +19,12 @@ import sys
 from decimal import Decimal
 from pathlib import Path
 
-from rdflib import RDF, RDFS, XSD, Graph, Literal, Namespace, URIRef
+from rdflib import RDF, XSD, Graph, Literal, Namespace, URIRef
 
 DOAP = Namespace("http://usefulinc.com/ns/doap#")
 FOAF = Namespace("http://xmlns.com/foaf/0.1/")
 LV2 = Namespace("http://lv2plug.in/ns/lv2core#")
 OPTS = Namespace("http://lv2plug.in/ns/ext/options#")
-PSET = Namespace("http://lv2plug.in/ns/ext/presets#")
-STATE = Namespace("http://lv2plug.in/ns/ext/state#")
 TIME = Namespace("http://lv2plug.in/ns/ext/time#")
 UI = Namespace("http://lv2plug.in/ns/extensions/ui#")
 UNITS = Namespace("http://lv2plug.in/ns/extensions/units#")
@@ -124,17 +122,6 @@ def complete_plugin(graph, plugin, args):
                 graph.remove((maintainer, FOAF.mbox, mailbox))
 
 
-def describe_preset_keys(graph, manifest):
-    """Gives the keys of the presets' state, which the framework does not define, a type and a label."""
-    for preset in manifest.subjects(RDF.type, PSET.Preset):
-        for state in manifest.objects(preset, STATE.state):
-            for key in set(manifest.predicates(state, None)):
-                name = str(key).rsplit(":", 1)[-1].rsplit("#", 1)[-1].rsplit("/", 1)[-1]
-                graph.add((key, RDF.type, RDF.Property))
-                replace(graph, key, RDFS.label, Literal(name))
-                replace(graph, key, RDFS.comment, Literal("The framework's index of a program, kept in a preset's state."))
-
-
 def complete_ui(graph):
     for ui in set(graph.subjects(LV2.extensionData, None)):
         # A feature, not extension data (the wrapper answers for it either way).
@@ -168,7 +155,6 @@ def main():
     dsp = read_graph(dsp_path)
     complete_parameters(dsp, args.uri, parameters)
     complete_plugin(dsp, URIRef(args.uri), args)
-    describe_preset_keys(dsp, read_graph(args.bundle / "manifest.ttl"))
     write_graph(dsp, dsp_path)
 
     ui_path = args.bundle / "ui.ttl"

@@ -1,7 +1,7 @@
 #include "FactoryPresets.h"
 
 #include "MurelAudioProcessor.h"
-#include "common/EditorSize.h"
+#include "state/KelStateBlob.h"
 
 namespace FactoryPresets
 {
@@ -10,6 +10,22 @@ extern const Preset table[];
 extern const size_t tableSize;
 
 Table all() { return {table, tableSize}; }
+
+const Preset& defaults()
+{
+    static const Preset preset = []
+    {
+        Preset p{"Default", "Every knob at its default, with the Light design.", {},
+                 DesignMode::Light};
+
+        for (size_t index = 0; index < p.values.size(); ++index)
+            p.values[index] = KelParameters::all[index].defaultValue;
+
+        return p;
+    }();
+
+    return preset;
+}
 
 juce::String slug (const Preset& preset)
 {
@@ -40,10 +56,9 @@ juce::MemoryBlock state (const Preset& preset)
 {
     MurelAudioProcessor processor;
     apply (processor, preset);
-    processor.setWindowWidth (EditorSize::defaultWidth);
 
     juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
+    KelStateBlob::write (processor.getParameterTree().copyState(), std::nullopt, preset.design, blob);
     return blob;
 }
 } // namespace FactoryPresets

@@ -36,6 +36,12 @@ struct Table
 
 Table all();
 
+/** "Default": every parameter at its default and the Light design, listed
+    beside the table's presets in each format, so that a host's "Default"
+    gives what a fresh instance has.
+*/
+const Preset& defaults();
+
 /** "Plucked Gate" -> "plucked-gate": for URIs and command lines. */
 juce::String slug (const Preset& preset);
 
@@ -45,9 +51,9 @@ const Preset* find (const juce::String& nameOrSlug);
 /** Sets every parameter and the design; nothing else changes. */
 void apply (KelEditorHost& host, const Preset& preset);
 
-/** The state blob the plug-in saves once the preset is applied to a fresh
-    instance at the default window width, whatever the builder's settings file
-    says.
+/** The preset as a state blob: the plug-in's own with the preset applied,
+    but without a window width, so that loading it leaves the instance's
+    width as it is.
 */
 juce::MemoryBlock state (const Preset& preset);
 } // namespace FactoryPresets

@@ -2,6 +2,7 @@
 // at build time. Usage: murel-presets [--vst3 FOLDER] [--lv2 BUNDLE]
 //   --vst3  one <Name>.vstpreset a preset in FOLDER
 //   --lv2   presets.ttl in the LV2 bundle, and the manifest's entries for it
+// Both get "Default" (the parameters' defaults) beside the table's presets.
 #include "FactoryPresets.h"
 #include "ShortestNumber.h"
 #include "ToolMain.h"
@@ -10,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -17,8 +19,24 @@ namespace
 // linked; everything after this line is ours and is rewritten on every run.
 const char* manifestMarker = "# Factory presets: written by murel-presets from resources/presets.csv";
 
+/** "Default" first, then the table: what each format lists. */
+std::vector<const FactoryPresets::Preset*> writtenPresets()
+{
+    std::vector<const FactoryPresets::Preset*> presets{&FactoryPresets::defaults()};
+
+    for (const auto& preset : FactoryPresets::all())
+        presets.push_back (&preset);
+
+    return presets;
+}
+
 juce::String presetUri (const FactoryPresets::Preset& preset)
 {
+    // "Default" keeps the address the framework gave the one program when it
+    // listed that as a preset, which hosts may have stored with a session.
+    if (&preset == &FactoryPresets::defaults())
+        return juce::String (JucePlugin_LV2URI) + ":preset1";
+
     return juce::String (JucePlugin_LV2URI) + ":preset-" + FactoryPresets::slug (preset);
 }
 
@@ -59,10 +77,10 @@ juce::Result writeVst3 (const juce::File& folder)
     if (! folder.createDirectory())
         return juce::Result::fail ("cannot create " + folder.getFullPathName());
 
-    for (const auto& preset : FactoryPresets::all())
+    for (const auto* preset : writtenPresets())
     {
-        const auto data = VstPresetFile::write (VstPresetFile::murelClassId(), FactoryPresets::state (preset));
-        const auto file = folder.getChildFile (juce::String (preset.name) + ".vstpreset");
+        const auto data = VstPresetFile::write (VstPresetFile::murelClassId(), FactoryPresets::state (*preset));
+        const auto file = folder.getChildFile (juce::String (preset->name) + ".vstpreset");
 
         if (! file.replaceWithData (data.getData(), data.getSize()))
             return juce::Result::fail ("cannot write " + file.getFullPathName());
@@ -91,16 +109,16 @@ juce::String presetsTurtle()
          << "\trdfs:label \"StateString\" ;\n"
          << "\trdfs:comment \"The plug-in's state, kept in a preset as the framework's LV2 wrapper stores it.\" .\n";
 
-    for (const auto& preset : FactoryPresets::all())
-        text << "\n<" << presetUri (preset) << ">\n"
+    for (const auto* preset : writtenPresets())
+        text << "\n<" << presetUri (*preset) << ">\n"
              << "\ta pset:Preset ;\n"
              << "\tlv2:appliesTo <" << plugin << "> ;\n"
-             << "\trdfs:label " << turtleString (preset.name) << " ;\n"
-             << "\trdfs:comment " << turtleString (preset.description) << " ;\n"
-             << portValues (preset)
+             << "\trdfs:label " << turtleString (preset->name) << " ;\n"
+             << "\trdfs:comment " << turtleString (preset->description) << " ;\n"
+             << portValues (*preset)
              << "\tstate:state [\n"
              << "\t\t<" << plugin << ":StateString> "
-             << turtleString (FactoryPresets::state (preset).toBase64Encoding()) << "\n"
+             << turtleString (FactoryPresets::state (*preset).toBase64Encoding()) << "\n"
              << "\t] .\n";
 
     return text;
@@ -119,8 +137,8 @@ juce::Result writeLv2 (const juce::File& bundle)
     auto text = manifest.loadFileAsString().upToFirstOccurrenceOf (manifestMarker, false, false).trimEnd();
     text << "\n\n" << manifestMarker << "\n";
 
-    for (const auto& preset : FactoryPresets::all())
-        text << "\n<" << presetUri (preset) << ">\n"
+    for (const auto* preset : writtenPresets())
+        text << "\n<" << presetUri (*preset) << ">\n"
              << "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
              << "\t<http://lv2plug.in/ns/lv2core#appliesTo> <" << JucePlugin_LV2URI << "> ;\n"
              << "\t<http://www.w3.org/2000/01/rdf-schema#seeAlso> <presets.ttl> .\n";
