@@ -210,7 +210,8 @@ TEST (HostedPresets, APresetLeavesTheWindowWidth)
     {
         auto plugin = Hosted::load (format);
         ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (Hosted::editPluginState (*plugin, [] (juce::XmlElement& xml) { xml.setAttribute ("windowWidth", 360); }));
+        ASSERT_TRUE (
+            Hosted::editPluginState (*plugin, [] (juce::XmlElement& xml) { xml.setAttribute ("windowWidth", 360); }));
 
         for (const auto& name : names)
         {
