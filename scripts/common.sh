@@ -65,6 +65,7 @@ fail()
 debian_archive()
 {
     local codename uri
+    # shellcheck source=/dev/null
     codename=$(. /etc/os-release 2> /dev/null && echo "${VERSION_CODENAME:-}")
     # An entry serves the main archive when one of its suites is the release
     # itself (or, with no release name known, one not named "-security"), it
