@@ -18,6 +18,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# shellcheck source=common.sh
+. scripts/common.sh
 
 # The one version this project builds against; Debian's revision with it.
 juce8_version=8.0.6
@@ -33,41 +35,8 @@ fetch_juce8()
         return 0
     fi
 
-    # dpkg-source unpacks; apt-get fetches.
-    scripts/install-deps.sh dpkg-dev > /dev/null
-
-    local apt_dir=$cache/apt download=$cache/download
-    rm -rf "$apt_dir" "$download" "$tree"
-    mkdir -p "$apt_dir/lists/partial" "$download"
-
-    cat > "$apt_dir/sources.list" << EOF
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $juce8_suite main
-EOF
-    local apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=-"
-        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root" -q)
-
-    echo "juce8: fetching juce $juce8_debian_version from Debian $juce8_suite's sources" >&2
-    if ! apt-get "${apt_options[@]}" update > "$apt_dir/update.log" 2>&1; then
-        cat "$apt_dir/update.log" >&2
-        echo "juce8: FAIL: cannot read Debian $juce8_suite's source index" >&2
-        return 1
-    fi
-    # apt refuses a file whose checksum differs from the signed index's.
-    if ! (cd "$download" && apt-get "${apt_options[@]}" source --download-only "juce=$juce8_debian_version") \
-        > "$apt_dir/source.log" 2>&1; then
-        cat "$apt_dir/source.log" >&2
-        echo "juce8: FAIL: cannot fetch juce $juce8_debian_version" >&2
-        return 1
-    fi
-
-    # Unpacks and applies Debian's patches; --no-check because apt has
-    # already checked the files against the signed index.
-    local dsc=$download/juce_$juce8_debian_version.dsc
-    if ! dpkg-source --no-check -x "$dsc" "$tree" > "$apt_dir/unpack.log" 2>&1; then
-        cat "$apt_dir/unpack.log" >&2
-        echo "juce8: FAIL: cannot unpack $dsc" >&2
-        return 1
-    fi
+    rm -rf "$cache/apt" "$tree"
+    fetch_debian_source "$cache/apt" "$juce8_suite" juce "$juce8_debian_version" "$tree" || return 1
 
     local found
     found=$(sed -n 's/^project *(JUCE VERSION \([0-9.]*\).*/\1/p' "$tree/CMakeLists.txt" | head -n 1)
@@ -75,7 +44,6 @@ EOF
         echo "juce8: FAIL: $tree is JUCE ${found:-of no version}, not $juce8_version" >&2
         return 1
     fi
-    rm -rf "$download"
     touch "$tree/.murel-unpacked"
     echo "juce8: JUCE $juce8_version unpacked in $tree" >&2
 }
@@ -86,8 +54,6 @@ if [ "${1:-}" = "--fetch-only" ]; then
     exit 0
 fi
 
-# shellcheck source=common.sh
-. scripts/common.sh
 take_build_dir build-juce8 "$@"
 set -- "${build_args[@]}"
 

@@ -31,13 +31,8 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
 fi
 
 rm -rf "$deps"
-mkdir -p "$deps/apt/lists/partial" "$deps/src" "$prefix"
-
-cat > "$deps/apt/sources.list" << 'EOF'
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-EOF
-apt_options=(-o "Dir::Etc::SourceList=$deps/apt/sources.list" -o "Dir::Etc::SourceParts=-"
-    -o "Dir::State::Lists=$deps/apt/lists" -o "APT::Sandbox::User=root" -q)
+mkdir -p "$deps/src" "$prefix"
+private_apt "$deps/apt" bookworm main
 
 echo "windows-deps: fetching Debian's sources of ${sources[*]}"
 apt-get "${apt_options[@]}" update > "$deps/apt/update.log"
