@@ -111,14 +111,19 @@ void MurelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     KelStateBlob::write (valueTreeState.copyState(), getWindowWidth(), getDesignMode(), destData);
 }
 
-void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes) { restoreState (data, sizeInBytes); }
+
+bool MurelAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    if (auto contents = KelStateBlob::read (data, sizeInBytes, getParameters()))
-    {
-        setWindowWidth (contents->windowWidth);
-        setDesignMode (contents->designMode);
-        valueTreeState.replaceState (contents->parameters);
-    }
+    auto contents = KelStateBlob::read (data, sizeInBytes, getParameters());
+
+    if (! contents.has_value())
+        return false;
+
+    setWindowWidth (contents->windowWidth);
+    setDesignMode (contents->designMode);
+    valueTreeState.replaceState (contents->parameters);
+    return true;
 }
 
 //==============================================================================
