@@ -4,7 +4,7 @@
 // taken decodes to exactly as many bytes as its count says; a state the
 // processor refuses changes nothing, and one it takes can be saved again.
 #include "MurelAudioProcessor.h"
-#include "state/KelLv2StateText.h"
+#include "state/KelBase64Text.h"
 
 #include <cstdlib>
 #include <vector>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     const auto* text = reinterpret_cast<const char*> (data);
 
     juce::MemoryBlock blob;
-    const auto decoded = KelLv2StateText::decode (text, size, blob);
+    const auto decoded = KelBase64Text::decode (text, size, blob);
 
     if (decoded.failed())
     {

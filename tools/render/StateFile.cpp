@@ -1,7 +1,7 @@
 #include "StateFile.h"
 
 #include "VstPresetFile.h"
-#include "state/KelLv2StateText.h"
+#include "state/KelBase64Text.h"
 #include "state/KelParameters.h"
 #include "state/KelStateBlob.h"
 #include "state/KelXmlGate.h"
@@ -141,7 +141,7 @@ juce::Result readLv2State (const juce::File& file, juce::MemoryBlock& blob)
     // Checked as the LV2 checks it: a damaged count would ask for gigabytes.
     const auto& text = *states.begin();
 
-    if (const auto decoded = KelLv2StateText::decode (text.data(), text.size(), blob); decoded.failed())
+    if (const auto decoded = KelBase64Text::decode (text.data(), text.size(), blob); decoded.failed())
         return juce::Result::fail ("its " + lv2StateKey + " is not in the framework's base64: "
                                    + decoded.getErrorMessage());
 

@@ -2,17 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
-/** The LV2's saved state: the state blob as the framework's base64 text,
-    "<count>.<characters>", where count is the blob's length in bytes and each
-    character carries six bits of it.
+/** A memory block as the framework's base64 text, "<count>.<characters>",
+    where count is the block's length in bytes and each character carries six
+    bits of it: the LV2 saves its state so, and the Standalone's settings file
+    keeps the plug-in's state so.
 
     The framework's reader takes the count on trust: "-1." or "4294967295."
-    (one edited character in a preset or a session) asks for every byte there
-    is, and the allocation's failure ends the host. Here the count is checked
-    against the text first, and a text that does not hold what it says is
-    refused, with the reason.
+    (one edited character in a preset, a session or a settings file) asks for
+    every byte there is, and the allocation's failure ends the host. Here the
+    count is checked against the text first, and a text that does not hold
+    what it says is refused, with the reason.
 */
-namespace KelLv2StateText
+namespace KelBase64Text
 {
 /** The blob the text holds, decoded by the framework's reader once the text
     is known to be sound: the count a plain decimal number (digits only, no
@@ -24,4 +25,4 @@ namespace KelLv2StateText
     bytes. Anything else fails, blob left empty.
 */
 juce::Result decode (const char* text, size_t size, juce::MemoryBlock& blob);
-} // namespace KelLv2StateText
+} // namespace KelBase64Text

@@ -1,4 +1,4 @@
-#include "KelLv2StateText.h"
+#include "KelBase64Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@ bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 bool inAlphabet (char c) { return c != 0 && std::strchr (alphabet, c) != nullptr; }
 } // namespace
 
-juce::Result KelLv2StateText::decode (const char* text, size_t size, juce::MemoryBlock& blob)
+juce::Result KelBase64Text::decode (const char* text, size_t size, juce::MemoryBlock& blob)
 {
     blob.reset();
 

@@ -1,4 +1,4 @@
-#include "state/KelLv2StateText.h"
+#include "state/KelBase64Text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ std::string encode (const std::string& bytes)
 
 juce::Result decode (const std::string& text, juce::MemoryBlock& blob)
 {
-    return KelLv2StateText::decode (text.data(), text.size(), blob);
+    return KelBase64Text::decode (text.data(), text.size(), blob);
 }
 
 /** A real state's characters, behind the count given. */
@@ -27,7 +27,7 @@ std::string withCount (const std::string& count)
 }
 } // namespace
 
-TEST (Lv2StateText, WhatTheFrameworkWritesDecodesToTheSameBytes)
+TEST (Base64Text, WhatTheFrameworkWritesDecodesToTheSameBytes)
 {
     juce::Random random (7);
 
@@ -43,7 +43,7 @@ TEST (Lv2StateText, WhatTheFrameworkWritesDecodesToTheSameBytes)
         EXPECT_EQ (blob, juce::MemoryBlock (bytes.data(), bytes.size())) << length;
 
         // As an LV2 host hands it over: the zero byte counted in the size.
-        ASSERT_TRUE (KelLv2StateText::decode (text.c_str(), text.size() + 1, blob).wasOk()) << length;
+        ASSERT_TRUE (KelBase64Text::decode (text.c_str(), text.size() + 1, blob).wasOk()) << length;
         EXPECT_EQ (blob.getSize(), (size_t) length);
     }
 
@@ -55,7 +55,7 @@ TEST (Lv2StateText, WhatTheFrameworkWritesDecodesToTheSameBytes)
     EXPECT_EQ (blob.getSize(), 39u);
 }
 
-TEST (Lv2StateText, ACountTheTextCannotHoldIsRefusedWithTheReason)
+TEST (Base64Text, ACountTheTextCannotHoldIsRefusedWithTheReason)
 {
     ASSERT_TRUE ([] {
         juce::MemoryBlock blob;
@@ -104,5 +104,5 @@ TEST (Lv2StateText, ACountTheTextCannotHoldIsRefusedWithTheReason)
     }
 
     juce::MemoryBlock blob;
-    EXPECT_TRUE (KelLv2StateText::decode (nullptr, 0, blob).failed());
+    EXPECT_TRUE (KelBase64Text::decode (nullptr, 0, blob).failed());
 }
