@@ -4,8 +4,8 @@
 
 #include <string>
 
-// The LV2's saved state text, "<count>.<characters>": a count the text cannot
-// hold is refused before anything is allocated for it.
+// The framework's base64 text, "<count>.<characters>", as the LV2 saves its
+// state: a count the text cannot hold is refused before anything is allocated.
 namespace
 {
 /** The framework's own text for these bytes. */
@@ -57,10 +57,10 @@ TEST (Base64Text, WhatTheFrameworkWritesDecodesToTheSameBytes)
 
 TEST (Base64Text, ACountTheTextCannotHoldIsRefusedWithTheReason)
 {
-    ASSERT_TRUE ([] {
+    {
         juce::MemoryBlock blob;
-        return decode (withCount ("39"), blob).wasOk();
-    }()) << "the fixture's own count";
+        ASSERT_TRUE (decode (withCount ("39"), blob).wasOk()) << "the fixture's own count";
+    }
 
     const struct
     {
