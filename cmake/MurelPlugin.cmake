@@ -48,6 +48,7 @@ target_sources (Murel
         ${murel_plugin_dir}/dsp/kernels/SaturatorKernels.cpp
         # Parameters, the state blob and the startup settings.
         ${murel_plugin_dir}/state/KelNumberText.cpp
+        ${murel_plugin_dir}/state/KelBase64Text.cpp
         ${murel_plugin_dir}/state/KelParameters.cpp
         ${murel_plugin_dir}/state/KelSettingsStore.cpp
         ${murel_plugin_dir}/state/KelStateBlob.cpp

@@ -113,16 +113,21 @@ void MurelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     KelStateBlob::write (valueTreeState.copyState(), getWindowWidth(), getDesignMode(), destData);
 }
 
-void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto contents = KelStateBlob::read (data, sizeInBytes, getParameters()))
-    {
-        if (contents->windowWidth.has_value())
-            setWindowWidth (*contents->windowWidth);
+void MurelAudioProcessor::setStateInformation (const void* data, int sizeInBytes) { restoreState (data, sizeInBytes); }
 
-        setDesignMode (contents->designMode);
-        valueTreeState.replaceState (contents->parameters);
-    }
+bool MurelAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    auto contents = KelStateBlob::read (data, sizeInBytes, getParameters());
+
+    if (! contents.has_value())
+        return false;
+
+    if (contents->windowWidth.has_value())
+        setWindowWidth (*contents->windowWidth);
+
+    setDesignMode (contents->designMode);
+    valueTreeState.replaceState (contents->parameters);
+    return true;
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "common/KelEditorHost.h"
 #include "dsp/KelGate.h"
 #include "state/KelSettingsStore.h"
+#include "state/KelStateReceiver.h"
 
 #include <atomic>
 
@@ -13,7 +14,7 @@
     and the three parameters, hands each block to the gate with the knobs'
     values, and leaves the state blob and the startup settings to their units.
 */
-class MurelAudioProcessor : public juce::AudioProcessor, public KelEditorHost
+class MurelAudioProcessor : public juce::AudioProcessor, public KelEditorHost, public KelStateReceiver
 {
 public:
     MurelAudioProcessor();
@@ -54,6 +55,12 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** setStateInformation with its answer, for the formats' wrappers: a blob
+        that does not unwrap to Murel's state is refused, and the parameters,
+        the window width and the design stay as they were.
+    */
+    bool restoreState (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -491,6 +491,48 @@ TEST_F (RenderFiles, HostileStateFilesAreRefusedBeforeAnythingIsRendered)
     }
 }
 
+TEST_F (RenderFiles, LV2StatesWithADamagedByteCountAreRefusedWithTheReason)
+{
+    writeAudio (file ("good.wav"), burstyNoise (2, 4410, 44100.0), 44100.0);
+    MurelAudioProcessor processor;
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    const auto characters = blob.toBase64Encoding().fromFirstOccurrenceOf (".", true, false);
+
+    const auto stateFile = [&] (const juce::String& count)
+    {
+        return "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n<> state:state [ <" JucePlugin_LV2URI
+               ":StateString> \""
+               + count + characters + "\" ] .\n";
+    };
+
+    // One edited character in a session: the framework's reader asked for
+    // every byte there is and the renderer stopped with "std::bad_alloc".
+    const std::pair<const char*, const char*> rows[] = {
+        {"-1", "its byte count \"-1\" is not a plain whole number"},
+        {"-2147483648", "is not a plain whole number"},
+        {"4294967295", "its byte count 4294967295 is far more than any state"},
+        {"2147483647", "its byte count says 2147483647 bytes"},
+    };
+
+    for (const auto& [count, reason] : rows)
+    {
+        SCOPED_TRACE (count);
+        ASSERT_TRUE (file ("damaged.ttl").replaceWithText (stateFile (count)));
+        const auto outcome = run ({"--state", "damaged.ttl", "good.wav", "out.wav"});
+        EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
+        EXPECT_TRUE (outcome.message.contains ("is not a Murel plug-in state: its " JucePlugin_LV2URI
+                                               ":StateString is not in the framework's base64: "))
+            << outcome.message;
+        EXPECT_TRUE (outcome.message.contains (reason)) << outcome.message;
+        EXPECT_FALSE (file ("out.wav").exists());
+    }
+
+    // The same file with the right count is a state.
+    ASSERT_TRUE (file ("sound.ttl").replaceWithText (stateFile (juce::String (blob.getSize()))));
+    EXPECT_EQ (run ({"--state", "sound.ttl", "good.wav", "out.wav"}).code, MurelRender::Outcome::success);
+}
+
 TEST_F (RenderFiles, TailAppendsTheReleaseTimeOfSilence)
 {
     constexpr double rate = 44100.0;

@@ -34,9 +34,10 @@ juce::MemoryBlock wrap (const juce::String& xmlText)
     return wrapBytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
 }
 
-void restore (MurelAudioProcessor& processor, const juce::MemoryBlock& block)
+/** The processor's answer, as the formats' wrappers pass it to their hosts. */
+bool restore (MurelAudioProcessor& processor, const juce::MemoryBlock& block)
 {
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    return processor.restoreState (block.getData(), static_cast<int> (block.getSize()));
 }
 
 float valueOf (MurelAudioProcessor& processor, const char* id)
@@ -123,7 +124,7 @@ TEST (PluginState, RoundTripsIntoASecondInstanceAndResavesIdentically)
     EXPECT_EQ (saved, saveState (source)) << "saving twice gives the same bytes";
 
     MurelAudioProcessor target;
-    restore (target, saved);
+    EXPECT_TRUE (restore (target, saved));
     EXPECT_TRUE (Snapshot (target) == Snapshot (source));
     EXPECT_TRUE (soundsDark (target));
     EXPECT_EQ (saveState (target), saved);
@@ -219,7 +220,7 @@ TEST (PluginState, MalformedBlobsChangeNothing)
         MurelAudioProcessor processor;
         makeDistinct (processor);
         const Snapshot before (processor);
-        restore (processor, blob);
+        EXPECT_FALSE (restore (processor, blob)) << what << " reported as taken";
         EXPECT_TRUE (Snapshot (processor) == before) << what;
     }
 }
@@ -282,7 +283,7 @@ TEST (PluginState, HostileBlobsChangeNothing)
     {
         makeDistinct (processor);
         const Snapshot before (processor);
-        restore (processor, wrapBytes (document.bytes.data(), document.bytes.size()));
+        EXPECT_FALSE (restore (processor, wrapBytes (document.bytes.data(), document.bytes.size()))) << document.name;
         EXPECT_TRUE (Snapshot (processor) == before) << document.name;
         EXPECT_FALSE (saveState (processor).isEmpty());
     }

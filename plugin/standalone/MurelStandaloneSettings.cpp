@@ -1,5 +1,6 @@
 #include "MurelStandaloneSettings.h"
 
+#include "state/KelBase64Text.h"
 #include "state/KelNumberText.h"
 #include "state/KelSettingsStore.h"
 #include "state/KelXmlGate.h"
@@ -73,32 +74,9 @@ std::unique_ptr<juce::XmlElement> readAudioSetup (const juce::String& text)
     return xml;
 }
 
-/** The framework's base64 form of a memory block: the byte count, a dot, then
-    its own 64 characters.
-*/
 bool readPluginState (const juce::String& text, juce::MemoryBlock& state)
 {
-    const auto dot = text.indexOfChar ('.');
-
-    if (dot <= 0 || dot > 9)
-        return false;
-
-    const auto count = text.substring (0, dot);
-    const auto payload = text.substring (dot + 1);
-
-    if (! count.containsOnly ("0123456789")
-        || ! payload.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"))
-        return false;
-
-    // The framework's decoder trusts the count and allocates that many bytes
-    // first, so it must be what the characters can hold.
-    const auto bytes = static_cast<size_t> (KelNumberText::toInt (count));
-    const auto available = static_cast<size_t> (payload.length()) * 6 / 8;
-
-    if (bytes > available || available > bytes + 1)
-        return false;
-
-    return state.fromBase64Encoding (text);
+    return KelBase64Text::decode (text.toRawUTF8(), text.getNumBytesAsUTF8(), state).wasOk();
 }
 
 std::optional<bool> readFlag (const juce::String& text)

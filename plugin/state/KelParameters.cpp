@@ -1,7 +1,8 @@
 #include "KelParameters.h"
 
+#include "common/KelHostValue.h"
+
 #include <atomic>
-#include <cmath>
 
 namespace
 {
@@ -10,7 +11,8 @@ namespace
     would play on with the last good value, but the parameter, the tree and
     so the saved project would hold NaN, which a reopened project reads as
     no number. Here NaN is refused and the last good value stays, so what is
-    saved is what plays. (Infinities cannot get in: the range clamps them.)
+    saved is what plays (KelHostValue's rule; the range has already clamped
+    an infinity to its end).
 */
 class FiniteFloatParameter : public juce::AudioParameterFloat
 {
@@ -31,7 +33,7 @@ private:
     // finite, so this runs once.
     void valueChanged (float newValue) override
     {
-        if (std::isfinite (newValue))
+        if (KelHostValue::isTaken (newValue))
         {
             lastGood.store (newValue, std::memory_order_relaxed);
             return;

@@ -325,6 +325,14 @@ bool editPluginState (juce::AudioPluginInstance& instance, const std::function<v
                         });
 }
 
+juce::String encodedPluginBlob (juce::AudioPluginInstance& instance) { return findEncodedBlob (instance).encoded; }
+
+bool replaceEncodedPluginBlob (juce::AudioPluginInstance& instance, const juce::String& encoded)
+{
+    auto found = findEncodedBlob (instance);
+    return found.encoded.isNotEmpty() && storeEncodedBlob (instance, found, encoded);
+}
+
 bool replacePluginBlob (juce::AudioPluginInstance& instance, const juce::MemoryBlock& pluginBlob)
 {
     return replaceBlob (instance,

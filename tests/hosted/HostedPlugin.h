@@ -84,6 +84,16 @@ bool editPluginState (juce::AudioPluginInstance& instance, const std::function<v
 */
 bool replacePluginBlob (juce::AudioPluginInstance& instance, const juce::MemoryBlock& pluginBlob);
 
+/** The text the host's state carries the plug-in's blob as (the VST3 and
+    LV2 hosts both write it in the framework's base64); empty if absent.
+*/
+juce::String encodedPluginBlob (juce::AudioPluginInstance& instance);
+
+/** Hands the instance any text in that place, as a damaged project would.
+    Returns false when the current one could not be found.
+*/
+bool replaceEncodedPluginBlob (juce::AudioPluginInstance& instance, const juce::String& encoded);
+
 /** The plug-in's own XML state, dug out of the host's blob; null if absent. */
 std::unique_ptr<juce::XmlElement> pluginState (juce::AudioPluginInstance& instance);
 

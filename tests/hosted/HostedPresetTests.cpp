@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include <string>
+
 // The factory presets as hosts load them: the .vstpreset files through the
 // VST3 SDK's preset reader (the framework's VST3 hosting), the LV2 bundle's
 // presets through lilv (the framework's LV2 hosting lists them as programs).
@@ -222,6 +224,56 @@ TEST (HostedPresets, APresetLeavesTheWindowWidth)
             EXPECT_EQ (state->getStringAttribute ("windowWidth"), "360");
         }
     }
+}
+
+// A preset file damaged on disk: the host is told it did not load, and the
+// instance keeps what it had, not the defaults nor half of the file.
+TEST (HostedPresets, DamagedVstPresetsAreReportedAsNotLoadedAndChangeNothing)
+{
+    auto plugin = Hosted::load ("VST3");
+    ASSERT_NE (plugin, nullptr);
+    Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), -33.3f);
+    ASSERT_TRUE (Hosted::setDark (*plugin, true));
+    const auto exported = exportPreset (*plugin);
+    const std::string bytes (static_cast<const char*> (exported.getData()), exported.getSize());
+    const auto root = bytes.find ("<murelparameters");
+    const auto magic = bytes.find ("VC2!");
+    const auto tag = bytes.rfind ("JUCEPrivateData");
+    ASSERT_NE (root, std::string::npos);
+    ASSERT_NE (magic, std::string::npos);
+    ASSERT_NE (tag, std::string::npos);
+
+    const auto damaged = [&] (size_t at, const std::string& with)
+    {
+        auto copy = bytes;
+        copy.replace (at, with.size(), with);
+        return juce::MemoryBlock (copy.data(), copy.size());
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> rows[] = {
+        {"the blob's envelope", damaged (magic, "VC2?")},
+        {"the root renamed", damaged (root + 1, "X")},
+        {"the trailer's length", damaged (tag - 8, std::string (8, '\xff'))},
+    };
+
+    // Moved on since the export.
+    Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), -12.0f);
+    ASSERT_TRUE (Hosted::setDark (*plugin, false));
+    const auto before = Hosted::pluginState (*plugin);
+    ASSERT_NE (before, nullptr);
+
+    for (const auto& [what, file] : rows)
+    {
+        SCOPED_TRACE (what);
+        EXPECT_FALSE (loadPreset (*plugin, file)) << "reported as loaded";
+        const auto after = Hosted::pluginState (*plugin);
+        ASSERT_NE (after, nullptr);
+        EXPECT_TRUE (after->isEquivalentTo (before.get(), false)) << after->toString();
+        EXPECT_NEAR (Hosted::realValue (*Hosted::parameter (*plugin, KelParameters::frontier.id)), -12.0f, 0.05f);
+    }
+
+    ASSERT_TRUE (loadPreset (*plugin, exported));
+    EXPECT_NEAR (Hosted::realValue (*Hosted::parameter (*plugin, KelParameters::frontier.id)), -33.3f, 0.05f);
 }
 
 // A state a VST3 host exports (its preset file, with the framework's own data

@@ -299,5 +299,38 @@ TEST_P (HostedState, HostileSettingsFilesLetTheHostLoadThePluginAtItsDefaults)
     settings.deleteFile();
 }
 
+#if JUCE_PLUGINHOST_LV2
+// The LV2's state text with its byte count damaged, as one edited character
+// in a session or preset file leaves it: the framework's reader asked for
+// every byte there is, and the host ended.
+TEST (HostedLv2State, DamagedStateTextLeavesTheHostRunningAndThePluginAsItWas)
+{
+    auto plugin = Hosted::load ("LV2");
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    auto* deviance = Hosted::parameter (*plugin, KelParameters::deviance.id);
+    ASSERT_NE (deviance, nullptr);
+    Hosted::setReal (*deviance, 9.0f);
+    runOneBlock (*plugin);
+
+    const auto text = Hosted::encodedPluginBlob (*plugin);
+    ASSERT_TRUE (text.containsChar ('.'));
+    const auto characters = text.fromFirstOccurrenceOf (".", true, false);
+    const auto before = Hosted::pluginState (*plugin);
+    ASSERT_NE (before, nullptr);
+
+    for (const auto* count : {"-1", "-2147483648", "4294967295", "99999999999"})
+    {
+        SCOPED_TRACE (count);
+        ASSERT_TRUE (Hosted::replaceEncodedPluginBlob (*plugin, count + characters));
+        runOneBlock (*plugin);
+        const auto after = Hosted::pluginState (*plugin);
+        ASSERT_NE (after, nullptr);
+        EXPECT_TRUE (after->isEquivalentTo (before.get(), false)) << after->toString();
+        EXPECT_NEAR (Hosted::realValue (*deviance), 9.0f, 1.0e-4f);
+    }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedState, Hosted::formats(), Hosted::formatName);
 } // namespace

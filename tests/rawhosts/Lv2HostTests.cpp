@@ -211,11 +211,15 @@ struct Instance
         lilv_instance_run (instance, blockSize);
     }
 
-    /** The plug-in's own XML state, from the framework's blob inside the
-        state it saves. */
-    std::string savedXml()
+    const LV2_State_Interface* stateInterface() const
     {
-        const auto* iface = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        return static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    }
+
+    /** The state text the plug-in saves: the framework's base64 of its blob. */
+    std::string savedText()
+    {
+        const auto* iface = stateInterface();
         if (iface == nullptr)
             return {};
 
@@ -230,6 +234,37 @@ struct Instance
 
         std::string text;
         iface->save (lilv_instance_get_handle (instance), Store::store, &text, LV2_STATE_IS_POD, host().features);
+        return text;
+    }
+
+    /** Hands the plug-in this state text as a host restores a saved state; the plug-in's answer. */
+    LV2_State_Status restoreText (const std::string& text)
+    {
+        struct Retrieve
+        {
+            static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+            {
+                if (key != host().urids (MUREL_LV2_URI ":StateString"))
+                    return nullptr;
+                const auto& stored = *static_cast<const std::string*> (handle);
+                *size = stored.size() + 1;
+                *type = host().urids (LV2_ATOM__String);
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return stored.c_str();
+            }
+        };
+
+        const auto* iface = stateInterface();
+        return iface != nullptr ? iface->restore (lilv_instance_get_handle (instance), Retrieve::retrieve,
+                                                  const_cast<std::string*> (&text), 0, host().features)
+                                : LV2_STATE_ERR_NO_FEATURE;
+    }
+
+    /** The plug-in's own XML state, from the framework's blob inside the
+        state it saves. */
+    std::string savedXml()
+    {
+        const auto text = savedText();
 
         // The framework's base64: "<bytes>.<chars>", six bits a character from
         // the low end of the data, in an alphabet of its own.
@@ -359,6 +394,87 @@ TEST (Lv2Host, ParametersFollowTheirPortsAndKeepARestoredState)
     restored.controls["frontier"] = -12.0f;
     restored.run();
     expectValues (restored.saved(), { { "frontier", -12.0f }, { "deviance", 8.0f }, { "dissolve", 2.5f } });
+}
+
+TEST (Lv2Host, PortValuesBeyondTheRangeAreItsEndsAndNaNKeepsTheLastGoodOne)
+{
+    // One rule for every format: NaN means nothing; any other value, the
+    // infinities too, is clamped to the range as the VST3 clamps it.
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* symbol;
+        float written, held;
+    } rows[] = {
+        {"frontier", inf, 6.0f}, {"frontier", -inf, -60.0f}, {"deviance", inf, 16.0f}, {"deviance", -inf, 1.0f},
+        {"dissolve", inf, 5.0f}, {"dissolve", -inf, 0.5f},  {"deviance", 1.0e9f, 16.0f},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (std::string (row.symbol) + " = " + std::to_string (row.written));
+        Instance instance;
+        ASSERT_NE (instance.instance, nullptr);
+        instance.controls[row.symbol] = row.written;
+        instance.run();
+        expectValues (instance.saved(), { { row.symbol, row.held } });
+
+        instance.controls[row.symbol] = std::numeric_limits<float>::quiet_NaN();
+        instance.run();
+        expectValues (instance.saved(), { { row.symbol, row.held } });
+    }
+}
+
+TEST (Lv2Host, DamagedOrRefusedStatesAreReportedAndLeaveTheInstanceAsItWas)
+{
+    Instance instance;
+    ASSERT_NE (instance.instance, nullptr);
+    const std::map<std::string, float> set { { "frontier", -24.0f }, { "deviance", 8.0f }, { "dissolve", 2.5f } };
+    for (const auto& [symbol, value] : set)
+        instance.controls[symbol] = value;
+    instance.run();
+    const auto text = instance.savedText();
+    const auto dot = text.find ('.');
+    ASSERT_NE (dot, std::string::npos);
+    ASSERT_GT (text.size(), dot + 8);
+
+    // The ports move on; the states below must not move the parameters back.
+    Instance other;
+    ASSERT_NE (other.instance, nullptr);
+    const std::map<std::string, float> current { { "frontier", -12.0f }, { "deviance", 3.0f }, { "dissolve", 1.5f } };
+    for (const auto& [symbol, value] : current)
+        other.controls[symbol] = value;
+    other.run();
+    const auto before = other.savedText();
+
+    const auto withCount = [&] (const std::string& count) { return count + text.substr (dot); };
+    auto foreign = text;
+    foreign[dot + 1] = foreign[dot + 1] == 'A' ? 'B' : 'A'; // the blob's magic no longer "VC2!"
+    const std::pair<const char*, std::string> rows[] = {
+        // One edited character in a preset file or a session: the framework's
+        // reader asked for every byte there is, and the host ended.
+        { "count -1", withCount ("-1") },
+        { "count -2147483648", withCount ("-2147483648") },
+        { "count 4294967295", withCount ("4294967295") },
+        { "count one short", withCount (std::to_string (std::stoul (text.substr (0, dot)) - 1)) },
+        { "text cut short", text.substr (0, text.size() - 5) },
+        { "no count", text.substr (dot + 1) },
+        // Sound base64 of a blob that is not Murel's state.
+        { "not Murel's blob", foreign },
+    };
+
+    for (const auto& [what, damaged] : rows)
+    {
+        SCOPED_TRACE (what);
+        EXPECT_NE (other.restoreText (damaged), LV2_STATE_SUCCESS);
+        other.run();
+        EXPECT_EQ (other.savedText(), before);
+        expectValues (other.saved(), current);
+    }
+
+    // The intact text is taken.
+    EXPECT_EQ (other.restoreText (text), LV2_STATE_SUCCESS);
+    EXPECT_EQ (other.savedText(), text);
 }
 
 /** The UI side of a host: records what the plug-in's UI writes to the

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -83,7 +85,10 @@ TEST (Vst3State, DamagedTrailerLengthRefusesTheState)
         expectInRange (values);
 
         if (damagedLength > limit)
+        {
             expectValues (values, savedValues); // refused: still what the intact state set
+            EXPECT_EQ (instance.setState (damaged), Steinberg::kResultFalse) << "bit " << bit << " reported as loaded";
+        }
     }
 }
 
@@ -148,6 +153,85 @@ TEST (Vst3State, PrivateDataWithAHugeCountIsIgnoredAtOnce)
     const auto values = instance.parameterValues();
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR (values[i], savedValues[i], 1.0e-6) << "parameter " << i;
+}
+TEST (Vst3State, RefusedStatesAreReportedAndLeaveTheInstanceAsItWas)
+{
+    const auto state = savedState();
+    const auto text = std::string (state.begin(), state.end());
+    const auto xmlAt = text.find ("<murelparameters");
+    ASSERT_NE (xmlAt, std::string::npos);
+
+    RawVst3::Instance instance (RawVst3::modulePath());
+    ASSERT_TRUE (instance.setup (48000.0, 512));
+    ASSERT_EQ (instance.setState (state), Steinberg::kResultOk);
+
+    // Moved on since: a refused state must not bring anything back, nor the defaults.
+    instance.setParameter (0, 0.6);
+    instance.setParameter (1, 0.1);
+    instance.setParameter (3, 0.0); // the wrapper's bypass, which the saved state has on
+    const auto values = instance.parameterValues();
+    const auto before = instance.getState();
+    ASSERT_NE (before, state);
+
+    auto foreign = state; // the plug-in's blob of another root, its trailer intact
+    foreign[xmlAt + 1] = 'X';
+    auto noMagic = state;
+    noMagic[0] = 'X';
+    auto hugeTrailer = state; // the trailer's length field pointing before the state
+    std::memset (hugeTrailer.data() + hugeTrailer.size() - tagSize - 8, 0xff, 8);
+    const std::vector<char> onlyTrailer (state.end() - (long) (tagSize + 8 + 8), state.end());
+
+    const std::pair<const char*, std::vector<char>> rows[] = {
+        { "another plug-in's root", foreign },
+        { "no envelope", noMagic },
+        { "damaged trailer length", hugeTrailer },
+        { "the trailer alone", onlyTrailer },
+        { "text", std::vector<char> (10, 'x') },
+    };
+
+    for (const auto& [what, damaged] : rows)
+    {
+        SCOPED_TRACE (what);
+        EXPECT_EQ (instance.setState (damaged), Steinberg::kResultFalse);
+        expectValues (instance.parameterValues(), values); // the controller's values too
+        EXPECT_EQ (instance.getState(), before);
+    }
+
+    ASSERT_EQ (instance.setState (state), Steinberg::kResultOk);
+    expectValues (instance.parameterValues(), savedValues);
+}
+
+TEST (Vst3State, TheControllerRefusesNaNAndClampsTheInfinities)
+{
+    RawVst3::Instance instance (RawVst3::modulePath());
+    ASSERT_TRUE (instance.setup (48000.0, 512));
+    Steinberg::Vst::ParameterInfo info {};
+    ASSERT_EQ (instance.controller->getParameterInfo (1, info), Steinberg::kResultOk);
+
+    const auto text = [&] (double normalised)
+    {
+        Steinberg::Vst::String128 shown {};
+        instance.controller->getParamStringByValue (info.id, normalised, shown);
+        std::string narrow;
+        for (const auto* c = shown; *c != 0; ++c)
+            narrow += (char) *c;
+        return narrow;
+    };
+
+    instance.setParameter (1, 0.5);
+    const auto good = text (instance.controller->getParamNormalized (info.id));
+    ASSERT_EQ (good.find ("nan"), std::string::npos) << good;
+
+    // NaN keeps the last good value, as the processor keeps it.
+    instance.controller->setParamNormalized (info.id, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (instance.controller->getParamNormalized (info.id), 0.5);
+    EXPECT_EQ (text (instance.controller->getParamNormalized (info.id)), good);
+
+    // The infinities are the range's ends, as every value beyond it is.
+    instance.controller->setParamNormalized (info.id, std::numeric_limits<double>::infinity());
+    EXPECT_EQ (instance.controller->getParamNormalized (info.id), 1.0);
+    instance.controller->setParamNormalized (info.id, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ (instance.controller->getParamNormalized (info.id), 0.0);
 }
 } // namespace
 

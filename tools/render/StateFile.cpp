@@ -1,6 +1,7 @@
 #include "StateFile.h"
 
 #include "VstPresetFile.h"
+#include "state/KelBase64Text.h"
 #include "state/KelParameters.h"
 #include "state/KelStateBlob.h"
 #include "state/KelXmlGate.h"
@@ -137,8 +138,12 @@ juce::Result readLv2State (const juce::File& file, juce::MemoryBlock& blob)
         return juce::Result::fail ("it holds " + juce::String (states.size())
                                    + " Murel states: give the file of one preset, or --preset NAME");
 
-    if (! blob.fromBase64Encoding (juce::String::fromUTF8 (states.begin()->c_str())))
-        return juce::Result::fail ("its " + lv2StateKey + " is not in the framework's base64");
+    // Checked as the LV2 checks it: a damaged count would ask for gigabytes.
+    const auto& text = *states.begin();
+
+    if (const auto decoded = KelBase64Text::decode (text.data(), text.size(), blob); decoded.failed())
+        return juce::Result::fail ("its " + lv2StateKey + " is not in the framework's base64: "
+                                   + decoded.getErrorMessage());
 
     return juce::Result::ok();
 }
