@@ -9,8 +9,10 @@
 // A host that guards its state with a lock and takes the same lock in
 // restartComponent then waits for itself for ever (Ardour 7.3 loading a
 // .vstpreset). The host that calls setComponentState reads the values itself
-// afterwards; hosts that do not still hear of the change, but from the message
-// loop once the call has returned, where they can take it.
+// afterwards when the call answers kResultOk (the patched JUCE 7 wrapper does,
+// as JUCE 8's does; its base class said "not implemented", and Ardour then
+// read them only on the restart); hosts that do not still hear of the change,
+// but from the message loop once the call has returned, where they can take it.
 
 class KelVst3DeferredRestart : private juce::AsyncUpdater
 {
