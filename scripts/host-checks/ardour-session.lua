@@ -171,8 +171,11 @@ elseif args.phase == "preset" then
   check (not processor:isnil (), "Ardour cannot load the " .. format .. " plug-in")
   check (track:add_processor_by_index (processor, 0, nil, true), "cannot insert the plug-in")
   local c = controls (processor)
-  -- Away from the preset's values first, so that only the load can bring them.
+  -- Away from the preset's values first, so that only the load can bring
+  -- them; played a moment, as a user turns a knob and then picks a preset.
   set (c, open_setting)
+  level (track, 0.5)
+  expect_shown (c, open_setting, "before the preset")
   local plugin = processor:to_insert ():plugin (0)
   local record = plugin:preset_by_label (args.preset)
   check (record, "Ardour lists no " .. format .. " preset " .. args.preset)
