@@ -8,11 +8,13 @@
 // inside setComponentState, while the host was still in its own state load.
 // A host that guards its state with a lock and takes the same lock in
 // restartComponent then waits for itself for ever (Ardour 7.3 loading a
-// .vstpreset). The host that calls setComponentState reads the values itself
-// afterwards when the call answers kResultOk (the patched JUCE 7 wrapper does,
-// as JUCE 8's does; its base class said "not implemented", and Ardour then
-// read them only on the restart); hosts that do not still hear of the change,
-// but from the message loop once the call has returned, where they can take it.
+// .vstpreset). Other hosts rely on that very call: the framework's own host
+// and the VST3 SDK's preset loader read the values only on the restart. So
+// the restart stays where it was, except in Ardour, which reads the values
+// itself once setComponentState answers kResultOk (the patched JUCE 7 wrapper
+// answers so, as JUCE 8's does; its base class said "not implemented"); it
+// still hears of the change, from the message loop once the call has
+// returned, where it can take it.
 
 class KelVst3DeferredRestart : private juce::AsyncUpdater
 {
@@ -36,6 +38,22 @@ public:
 
         flags.fetch_or (newFlags);
         triggerAsyncUpdate();
+    }
+
+    /** Ardour (7.3 at least) holds its lock around a state load and takes it
+        again in restartComponent: a restart from inside the load would wait
+        for ever. Told by the host's own name for itself.
+    */
+    static bool hostLocksAroundStateLoads (Steinberg::FUnknown* hostContext)
+    {
+        Steinberg::FUnknownPtr<Steinberg::Vst::IHostApplication> host (hostContext);
+        Steinberg::Vst::String128 name {};
+
+        if (host == nullptr || host->getName (name) != Steinberg::kResultOk)
+            return false;
+
+        return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)))
+            .startsWithIgnoreCase ("Ardour");
     }
 
 private:
