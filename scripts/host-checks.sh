@@ -22,7 +22,7 @@ step()
 
 build_dir=$(cd "${1:-build}" && pwd) || fail "no build folder ${1:-build}: configure and build first"
 # Every host below needs both bundles, and the Standalone has its own check.
-load_facts "$build_dir" MUREL_VST3_BUNDLE MUREL_LV2_BUNDLE MUREL_STANDALONE \
+load_facts "$build_dir" MUREL_VST3_BUNDLE MUREL_LV2_BUNDLE MUREL_STANDALONE MUREL_VST3_PRESETS \
     || fail "cannot use the build in $build_dir"
 uri=$MUREL_LV2_URI
 name=$MUREL_PRODUCT_NAME
@@ -259,7 +259,51 @@ ardour_check()
     done
 }
 
+# ardour_preset_check FORMAT PLUGIN_ID: a factory preset loaded on a fresh
+# instance, as a user picks it from the plug-in's presets: Ardour shows its
+# values, and the session saved after it keeps its design. A plug-in that
+# leaves the host waiting inside the load shows as a timeout, not a hang.
+preset_limit=60
+ardour_preset_check()
+{
+    local format=$1 plugin_id=$2
+    local session="$work/ardour-$format-preset" log="$work/ardour-$format-preset.log" status=0
+
+    step "Ardour: $format loads the factory preset $preset_check_name and shows its values (within ${preset_limit}s)"
+    timeout "$preset_limit" ardour7-lua "$helpers/ardour-session.lua" phase=preset format="$format" \
+        plugin="$plugin_id" name="$name" session="$session" ranges="$ranges" closed="$closed" \
+        preset="$preset_check_name" values="$preset_check_values" > "$log" 2>&1 || status=$?
+    grep -E "loading preset|shows:|CHECK FAILED" "$log" || true
+    [ "$status" -ne 124 ] || fail "Ardour $format hung loading the preset $preset_check_name (stopped after ${preset_limit}s)"
+    grep -q "ARDOUR CHECK DONE" "$log" || fail "Ardour $format preset: $(grep -v '^\[' "$log" | tail -n 20)"
+
+    local state
+    state=$("$python" "$helpers/session-state.py" show "$session") || fail "no $format plug-in state after the preset"
+    grep -qw -- "designMode=$preset_check_design" <<< "$state" \
+        || fail "Ardour $format did not keep $preset_check_name's design $preset_check_design: $state"
+}
+
+# A dark preset whose values all differ from the open setting the check sets
+# first: its row in resources/presets.csv.
+preset_check_name="Dark Pluck"
+IFS=, read -r -a preset_check_row < <(grep "^$preset_check_name," resources/presets.csv)
+[ "${#preset_check_row[@]}" -gt 0 ] || fail "resources/presets.csv has no preset $preset_check_name"
+preset_check_values=""
+preset_check_design=""
+for column in "${!csv_header[@]}"; do
+    if [ -n "${high[${csv_header[$column]}]:-}" ]; then
+        preset_check_values+="${csv_header[$column]}=${preset_check_row[$column]} "
+    elif [ "${csv_header[$column]}" = design ]; then
+        preset_check_design=${preset_check_row[$column]}
+    fi
+done
+[ -n "$preset_check_design" ] || fail "resources/presets.csv has no design column"
+
 if [ "${MUREL_HOST_CHECKS_ARDOUR:-1}" = 1 ]; then
+    # Ardour looks for a VST3's presets where the plug-in's maker and name say.
+    mkdir -p "$HOME/.vst3/presets/$MUREL_VST3_PRESETS_SUBFOLDER"
+    cp "$MUREL_VST3_PRESETS"/*.vstpreset "$HOME/.vst3/presets/$MUREL_VST3_PRESETS_SUBFOLDER/"
+
     # Ardour finds VST3 bundles only through its own scanner's cache and its
     # configured search path, so both are prepared here.
     ardour_libs=/usr/lib/ardour7
@@ -293,6 +337,8 @@ XML
         echo "host-checks: $rendered"
     fi
     ardour_check VST3 "$MUREL_VST3_ID"
+    ardour_preset_check LV2 "$uri"
+    ardour_preset_check VST3 "$MUREL_VST3_ID"
 else
     step "Ardour: skipped (MUREL_HOST_CHECKS_ARDOUR=0)"
 fi

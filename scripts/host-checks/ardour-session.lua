@@ -4,10 +4,12 @@
 -- again ("reopen"). Prints "ARDOUR CHECK DONE" only when every check passed.
 --
 -- Arguments, as key=value in any order (ardour7-lua hands them over in `arg`):
---   phase=create|reopen  format=LV2|VST3  plugin=<LV2 URI or VST3 class ID>
+--   phase=create|reopen|preset  format=LV2|VST3  plugin=<LV2 URI or VST3 class ID>
 --   name=<product name>  session=<session folder>
 --   ranges="<id>=<min>:<max>:<default> ..."   the plug-in's parameters, in its units
 --   closed="<id>=<value> ..."       a setting that closes the gate on the sine
+--   preset=<label> values="<id>=<value> ..."   (preset phase) a factory preset
+--                                    and the parameters' values it holds
 
 local function check (ok, message)
   if not ok then print ("CHECK FAILED: " .. message); io.stdout:flush (); os.exit (1) end
@@ -157,6 +159,34 @@ elseif args.phase == "reopen" then
   check (reopened > -62, "the restored dark design adds no noise")
 
   stop_and_save ("reopened session")
+elseif args.phase == "preset" then
+  -- A factory preset, chosen as a user picks it from the plug-in's preset
+  -- list: the host's controls show its values afterwards, and the saved
+  -- session keeps them.
+  check (args.preset and args.values, "the preset phase needs preset= and values=")
+  local preset_setting = settings (args.values)
+  check (create_session (session, "murel", 48000), "cannot create a session")
+  local track = Session:new_audio_track (2, 2, nil, 1, "Gate", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+  local processor = ARDOUR.LuaAPI.new_plugin (Session, args.plugin, ARDOUR.PluginType[format], "")
+  check (not processor:isnil (), "Ardour cannot load the " .. format .. " plug-in")
+  check (track:add_processor_by_index (processor, 0, nil, true), "cannot insert the plug-in")
+  local c = controls (processor)
+  -- Away from the preset's values first, so that only the load can bring
+  -- them; played a moment, as a user turns a knob and then picks a preset.
+  set (c, open_setting)
+  level (track, 0.5)
+  expect_shown (c, open_setting, "before the preset")
+  local plugin = processor:to_insert ():plugin (0)
+  local record = plugin:preset_by_label (args.preset)
+  check (record, "Ardour lists no " .. format .. " preset " .. args.preset)
+  print (string.format ("%s loading preset %s (%s)", format, args.preset, record.uri))
+  io.stdout:flush ()
+  check (plugin:load_preset (record), "Ardour could not load the " .. format .. " preset " .. args.preset)
+  print (string.format ("%s preset %s shows: %s", format, args.preset, expect_shown (c, preset_setting, "after loading " .. args.preset)))
+  -- Still shown after the plug-in has run a while with them.
+  level (track, 0.5)
+  expect_shown (c, preset_setting, "after rolling with " .. args.preset)
+  stop_and_save ("session with the preset")
 else
   check (false, "unknown phase " .. args.phase)
 end
