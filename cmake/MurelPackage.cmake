@@ -162,4 +162,7 @@ if (MUREL_HAS_AUDIO_CODECS)
     endforeach()
 endif()
 
+# Once built, the package names each package in Depends only once.
+set (CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/MurelPackageDepends.cmake")
+
 include (CPack)

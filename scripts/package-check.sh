@@ -58,6 +58,8 @@ fields()
     dpkg-query -W -f="\${$1}" murel | tr ',|' '\n\n' | sed 's/^ *//; s/[ :(].*//'
 }
 depends=$(fields Depends)
+twice=$(printf '%s\n' "$depends" | sort | uniq -d | tr '\n' ' ')
+[ -z "$twice" ] || fail "Depends names a package more than once: ${twice% }"
 recommends=$(fields Recommends)
 optional_libs=(libjack.so.0 libjack.so)
 
