@@ -174,16 +174,20 @@ TEST (HostCalls, RatesTheGateCannotWorkAtPassTheAudioAsItCame)
 //==============================================================================
 TEST (HostCalls, ALongBlockSoundsLikeTheSameAudioInBlocksOf512)
 {
-    // 4096 samples in one call, or 1000 (512 + 488), give exactly what the same
-    // audio gives in calls of at most 512, in both designs and on one or two
-    // channels; the meters end where the short blocks leave them.
+    // 4096 samples in one call give exactly what the same audio gives in
+    // calls of 512, and 1000 or 1025 what it gives in even calls (500 + 500,
+    // 342 + 342 + 341), in both designs and on one or two channels; the
+    // meters end where the short blocks leave them.
     struct Split
     {
         int longBlock;
         std::vector<int> parts;
     };
 
-    const Split splits[] = {{4096, {512, 512, 512, 512, 512, 512, 512, 512}}, {1000, {512, 488}}, {65536, {}}};
+    const Split splits[] = {{4096, {512, 512, 512, 512, 512, 512, 512, 512}},
+                            {1000, {500, 500}},
+                            {1025, {342, 342, 341}},
+                            {65536, {}}};
 
     for (const auto& split : splits)
     {
