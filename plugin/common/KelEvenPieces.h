@@ -25,6 +25,15 @@ struct KelEvenPieces
     template <typename Piece>
     static constexpr void forEach (int numSamples, int maxPiece, Piece&& piece)
     {
+        // The usual block, on the audio thread: no divisions.
+        if (numSamples <= maxPiece)
+        {
+            if (numSamples > 0)
+                piece (0, numSamples);
+
+            return;
+        }
+
         const auto numPieces = count (numSamples, maxPiece);
 
         if (numPieces == 0)
