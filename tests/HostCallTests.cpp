@@ -174,16 +174,20 @@ TEST (HostCalls, RatesTheGateCannotWorkAtPassTheAudioAsItCame)
 //==============================================================================
 TEST (HostCalls, ALongBlockSoundsLikeTheSameAudioInBlocksOf512)
 {
-    // 4096 samples in one call, or 1000 (512 + 488), give exactly what the same
-    // audio gives in calls of at most 512, in both designs and on one or two
-    // channels; the meters end where the short blocks leave them.
+    // 4096 samples in one call give exactly what the same audio gives in
+    // calls of 512, and 1000 or 1025 what it gives in even calls (500 + 500,
+    // 342 + 342 + 341), in both designs and on one or two channels; the
+    // meters end where the short blocks leave them.
     struct Split
     {
         int longBlock;
         std::vector<int> parts;
     };
 
-    const Split splits[] = {{4096, {512, 512, 512, 512, 512, 512, 512, 512}}, {1000, {512, 488}}, {65536, {}}};
+    const Split splits[] = {{4096, {512, 512, 512, 512, 512, 512, 512, 512}},
+                            {1000, {500, 500}},
+                            {1025, {342, 342, 341}},
+                            {65536, {}}};
 
     for (const auto& split : splits)
     {
@@ -236,6 +240,47 @@ TEST (HostCalls, ALongBlockSoundsLikeTheSameAudioInBlocksOf512)
                 }
             }
         }
+    }
+}
+
+TEST (HostCalls, ASteadyToneReadsAndSoundsTheSameAtEveryLongBlockSize)
+{
+    // A steady 12 kHz sine at 0.5 under Frontier 0 and Deviance 4: the meters
+    // read its level, -9.03 dB, and the darkened output is as loud, whatever
+    // the length of the host's blocks. Cut as 512 + 1, a long block measured
+    // its last sample alone (-6.02 dB at a peak), which the follower jumped
+    // to and the meters showed.
+    struct Reading
+    {
+        float levelDb = 0.0f;
+        double outputDb = 0.0;
+    };
+
+    const auto readAt = [] (int blockSize)
+    {
+        MurelAudioProcessor processor;
+        setParameter (processor, KelParameters::frontier.id, 0.0f);
+        setParameter (processor, KelParameters::deviance.id, 4.0f);
+        processor.prepareToPlay (48000.0, blockSize);
+
+        // Three and a third seconds in whole blocks; the third second is
+        // measured, once the glide has settled on the level.
+        auto audio = sine (2, 160000 / blockSize * blockSize, 48000.0, 12000.0f, 0.5f, 0);
+        processInBlocks (processor, audio, blockSize);
+        return Reading{processor.meters.level[0].load(),
+                       (double) juce::Decibels::gainToDecibels (audio.getRMSLevel (0, 96000, 48000))};
+    };
+
+    const auto at512 = readAt (512);
+    EXPECT_NEAR (at512.levelDb, -9.03f, 0.01f);
+    // Guards the comparison: the tone is darkened, so the cutoff shows in it.
+    EXPECT_LT (at512.outputDb, -9.03 - 3.0);
+
+    for (const auto blockSize : {513, 1025, 4096})
+    {
+        const auto reading = readAt (blockSize);
+        EXPECT_NEAR (reading.levelDb, at512.levelDb, 0.1f) << blockSize << "-sample blocks";
+        EXPECT_NEAR (reading.outputDb, at512.outputDb, 0.1) << blockSize << "-sample blocks";
     }
 }
 

@@ -126,8 +126,10 @@ public:
         displayCutoffLeft = displayCutoffRight = maxCutoff;
     }
 
-    /** A block longer than 512 samples runs as consecutive blocks of at
-        most 512, each its own control step, with the knobs as they came.
+    /** A block longer than 512 samples runs as the fewest consecutive blocks
+        of at most 512, their lengths within one sample of each other (the
+        longer ones first), each its own control step, with the knobs as they
+        came.
     */
     void process (juce::AudioBuffer<float>& buffer, const Parameters& parameters, bool dark)
     {
@@ -140,11 +142,16 @@ public:
             return;
         }
 
-        for (int start = 0; start < numSamples; start += controlBlock)
+        const auto numParts = (numSamples + controlBlock - 1) / controlBlock;
+        auto start = 0;
+
+        for (int part = 0; part < numParts; ++part)
         {
-            const auto length = std::min (controlBlock, numSamples - start);
-            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-            processControlBlock (part, parameters, dark);
+            // What is left shared among the parts still to come, rounded up.
+            const auto length = (numSamples - start + (numParts - part) - 1) / (numParts - part);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            processControlBlock (piece, parameters, dark);
+            start += length;
         }
     }
 

@@ -1,6 +1,7 @@
 #include "KelGate.h"
 
 #include "common/JuceCompat.h"
+#include "common/KelEvenPieces.h"
 
 #include <cmath>
 
@@ -109,17 +110,20 @@ void KelGate::process (juce::AudioBuffer<float>& buffer, const Parameters& incom
     const auto cleared = buffer.hasBeenCleared();
     const Block whole (buffer);
 
-    // A long host block is taken as control blocks of at most 512 samples,
-    // so that the cutoff's glide moves in small steps whatever the host's
-    // block size, and a long block sounds like the same audio in short ones.
-    for (int start = 0; start < numSamples; start += KelDspSpec::maxControlBlockSize)
-    {
-        const auto length = juce::jmin (KelDspSpec::maxControlBlockSize, numSamples - start);
-        processControlBlock (whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length)),
-                             cleared,
-                             numActive,
-                             parameters);
-    }
+    // A long host block is taken as even control blocks of at most 512
+    // samples, so that the cutoff's glide moves in small steps whatever the
+    // host's block size, and no control block is so short that its level
+    // reading jumps (513 samples are 257 + 256, not 512 + 1).
+    KelEvenPieces::forEach (numSamples,
+                            KelDspSpec::maxControlBlockSize,
+                            [&] (int start, int length)
+                            {
+                                processControlBlock (
+                                    whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length)),
+                                    cleared,
+                                    numActive,
+                                    parameters);
+                            });
 }
 
 void KelGate::processControlBlock (const Block& block,

@@ -56,7 +56,8 @@ public:
         that is not finite is replaced by the last finite one (the default
         before there was one). A block longer than
         KelDspSpec::maxControlBlockSize runs as consecutive control blocks of
-        at most that length. Real-time safe.
+        at most that length, as even as they can be (KelEvenPieces).
+        Real-time safe.
     */
     void process (juce::AudioBuffer<float>& buffer, const Parameters& parameters) noexcept;
 

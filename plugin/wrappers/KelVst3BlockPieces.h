@@ -6,8 +6,12 @@
 // The wrapper copies each host block into scratch buffers sized by the maximum
 // the host announced in setupProcessing. Hosts that send longer blocks (or
 // announce nothing, or 0) would overrun them, so such a block is handed on as
-// consecutive pieces no longer than the scratch buffers: views of the host's
-// own buffers, moved along the block, built in fixed room without allocating.
+// consecutive pieces no longer than the scratch buffers, as even as they can be
+// (KelEvenPieces: a 513-sample block at 512 is 257 + 256, not 512 + 1, which
+// would hand the plug-in a block of one sample): views of the host's own
+// buffers, moved along the block, built in fixed room without allocating.
+#include "common/KelEvenPieces.h"
+
 #include <algorithm>
 #include <array>
 #include <type_traits>
@@ -16,8 +20,9 @@ class KelVst3BlockPieces
 {
 public:
     /** Calls processPiece (Steinberg::Vst::ProcessData&) for each piece of data,
-        pieces of at most maxPiece samples. A block whose buses do not fit the
-        room here, or a maxPiece below 1, is answered with silence instead.
+        pieces of at most maxPiece samples, as even as they can be. A block
+        whose buses do not fit the room here, or a maxPiece below 1, is
+        answered with silence instead.
     */
     template <typename FloatType, typename ProcessPiece>
     void process (Steinberg::Vst::ProcessData& data, int maxPiece, ProcessPiece&& processPiece)
@@ -35,13 +40,15 @@ public:
         piece.inputs = data.inputs != nullptr ? inputs.data() : nullptr;
         piece.outputs = data.outputs != nullptr ? outputs.data() : nullptr;
 
-        for (Steinberg::int32 start = 0; start < data.numSamples; start += maxPiece)
-        {
-            piece.numSamples = std::min (maxPiece, data.numSamples - start);
-            pointAt (data.inputs, data.numInputs, inputs, roomFor<FloatType> (true), start);
-            pointAt (data.outputs, data.numOutputs, outputs, roomFor<FloatType> (false), start);
-            processPiece (piece);
-        }
+        KelEvenPieces::forEach (data.numSamples,
+                                maxPiece,
+                                [&] (int start, int length)
+                                {
+                                    piece.numSamples = length;
+                                    pointAt (data.inputs, data.numInputs, inputs, roomFor<FloatType> (true), start);
+                                    pointAt (data.outputs, data.numOutputs, outputs, roomFor<FloatType> (false), start);
+                                    processPiece (piece);
+                                });
     }
 
 private:

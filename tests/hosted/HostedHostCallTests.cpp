@@ -282,5 +282,40 @@ TEST_P (HostedHostCalls, LongBlocksSoundLikeBlocksOf512AndClickNoMore)
     EXPECT_GT (at4096, at512 / 1.5f) << at4096 << " at 4096 against " << at512 << " at 512";
 }
 
+//==============================================================================
+TEST_P (HostedHostCalls, ASteadyToneSoundsTheSameAtEveryLongBlockSize)
+{
+    // A steady 12 kHz sine at 0.5 under Frontier 0 and Deviance 4, at block
+    // sizes the host announced: a long block cut as 512 + 1 measured the
+    // level of its last sample alone, which the follower jumped to, and the
+    // more open filter let the tone through 2.8 dB louder.
+    const auto outputDb = [&] (int blockSize)
+    {
+        auto plugin = Hosted::load (GetParam(), 48000.0, blockSize);
+
+        if (plugin == nullptr)
+            return std::numeric_limits<double>::quiet_NaN();
+
+        plugin->prepareToPlay (48000.0, blockSize);
+        EXPECT_TRUE (Hosted::setDark (*plugin, false));
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::frontier.id), 0.0f);
+        Hosted::setReal (*Hosted::parameter (*plugin, KelParameters::deviance.id), 4.0f);
+
+        // Three and a third seconds in whole blocks; the third second is
+        // measured, once the glide has settled on the level.
+        auto audio = sine (2, 160000 / blockSize * blockSize, 48000.0, 12000.0f, 0.5f);
+        Hosted::processInBlocks (*plugin, audio, blockSize);
+        return (double) juce::Decibels::gainToDecibels (audio.getRMSLevel (0, 96000, 48000));
+    };
+
+    const auto at512 = outputDb (512);
+    ASSERT_TRUE (std::isfinite (at512));
+    // Guards the comparison: the tone is darkened, so the cutoff shows in it.
+    EXPECT_LT (at512, -9.03 - 3.0);
+
+    for (const auto blockSize : {513, 1025, 4096})
+        EXPECT_NEAR (outputDb (blockSize), at512, 0.1) << blockSize << "-sample blocks";
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedHostCalls, Hosted::formats(), Hosted::formatName);
 } // namespace

@@ -102,5 +102,46 @@ TEST_P (Vst3LongBlocks, NoSetupProcessingStaysInBounds)
     expectFiniteAndSounding (block);
 }
 
+TEST (Vst3UnevenBlocks, ASteadyToneSoundsTheSameWhateverTheBlocksLength)
+{
+    // A steady 12 kHz sine at 0.5 under Frontier 0 and Deviance 4, in blocks
+    // longer than announced, which the wrapper cuts into pieces. Cut as
+    // 512 + 1, the one-sample piece reached the gate as a block whose level
+    // the follower jumped to, and the tone came through 2.8 dB louder.
+    struct Row
+    {
+        int announced, block;
+    };
+
+    const auto outputDb = [] (Row row)
+    {
+        RawVst3::Instance instance (RawVst3::modulePath());
+        EXPECT_TRUE (instance.setup (sampleRate, row.announced));
+        instance.setParameter (0, 60.0 / 66.0); // Frontier 0 dB of -60 to 6
+        instance.setParameter (1, 3.0 / 15.0);  // Deviance 4 of 1 to 16
+
+        // Three and a third seconds in whole blocks; the third second is
+        // measured, once the glide has settled on the level.
+        const auto length = 160000 / row.block * row.block;
+        Stereo audio { std::vector<float> ((size_t) length), {} };
+        for (int i = 0; i < length; ++i)
+            audio.left[(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 12000.0 * i / sampleRate);
+        audio.right = audio.left;
+
+        const auto out = inBlocks (instance, audio, row.block);
+        double sum = 0.0;
+        for (size_t i = 96000; i < 144000; ++i)
+            sum += (double) out.left[i] * out.left[i];
+        return 10.0 * std::log10 (sum / 48000.0);
+    };
+
+    const auto at512 = outputDb ({ 512, 512 });
+    // Guards the comparison: the tone is darkened, so the cutoff shows in it.
+    EXPECT_LT (at512, -9.03 - 3.0);
+
+    for (const auto row : { Row { 512, 513 }, Row { 512, 1025 }, Row { 512, 4096 }, Row { 1024, 1025 } })
+        EXPECT_NEAR (outputDb (row), at512, 0.1) << row.block << "-sample blocks, " << row.announced << " announced";
+}
+
 INSTANTIATE_TEST_SUITE_P (Lengths, Vst3LongBlocks, ::testing::Values (1024, 4096, 65536));
 } // namespace
