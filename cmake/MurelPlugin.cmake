@@ -59,6 +59,7 @@ target_sources (Murel
         ${murel_plugin_dir}/gui/KelSlider.cpp
         ${murel_plugin_dir}/gui/MurelAudioProcessorEditor.cpp
         # The Standalone app's window, devices and settings file (tested through MurelShared).
+        ${murel_plugin_dir}/standalone/KelDesktopScale.cpp
         ${murel_plugin_dir}/standalone/KelWrappedText.cpp
         ${murel_plugin_dir}/standalone/MurelStandaloneContent.cpp
         ${murel_plugin_dir}/standalone/MurelStandaloneHolder.cpp
@@ -101,6 +102,9 @@ target_precompile_headers (Murel PRIVATE <juce_audio_utils/juce_audio_utils.h>)
 get_target_property (murel_sources Murel SOURCES)
 list (FILTER murel_sources INCLUDE REGEX "/dsp/")
 set_source_files_properties (${murel_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# It asks the framework's header for its X11 declarations, which the shared
+# precompiled copy was made without.
+set_source_files_properties (${murel_plugin_dir}/standalone/KelDesktopScale.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
 # Includes name their folder: "dsp/KelGate.h", "state/KelXmlGate.h", "gui/...", "standalone/...".
 target_include_directories (Murel PUBLIC "${murel_plugin_dir}")

@@ -20,6 +20,7 @@ packages=(
     libflac-dev libvorbis-dev
     ladspa-sdk
     xvfb xauth openbox lilv-utils
+    xsettingsd x11-xserver-utils
     python3-rdflib
     liblilv-dev lv2-dev sordi
     clang libclang-rt-14-dev

@@ -6,6 +6,7 @@
 
 #include "standalone/KelWrappedText.h"
 #include "standalone/MurelStandaloneContent.h"
+#include "standalone/KelDesktopScale.h"
 #include "standalone/MurelStandaloneHolder.h"
 #include "standalone/MurelStandaloneSettings.h"
 
@@ -821,4 +822,36 @@ TEST (WrappedText, DrawsTheWholeOfItsCurrentTextAtItsCurrentWidth)
 
     paragraph.setText ({});
     EXPECT_EQ (lowestInk(), -1) << "nothing is left of the old text";
+}
+
+TEST (StandaloneDesktopScale, TakesTheFirstSourceThatAsksAndKeepsItWithinLimits)
+{
+    using KelDesktopScale::Sources;
+    const struct
+    {
+        Sources sources;
+        std::optional<double> expected;
+    } cases[] {
+        { { "", std::nullopt, "" }, std::nullopt },
+        { { "2", 1, "96" }, 2.0 },
+        { { "2.5", std::nullopt, "" }, 2.0 }, // a whole number, as GTK reads it
+        { { "0", 2, "" }, 2.0 },              // not a scale: the next source
+        { { "two", std::nullopt, "192" }, 2.0 },
+        { { "", 3, "96" }, 3.0 },
+        { { "", 0, "144" }, 1.5 },
+        { { "", std::nullopt, "97" }, 1.0 },  // to the nearest quarter
+        { { "", std::nullopt, "120" }, 1.25 },
+        { { "", std::nullopt, "72" }, 1.0 },  // never smaller than 1
+        { { "", std::nullopt, "nan" }, std::nullopt },
+        { { "", std::nullopt, "-192" }, std::nullopt },
+        { { "99", std::nullopt, "" }, 4.0 },  // nor larger than 4
+        { { "", std::nullopt, "1e400" }, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sources.gdkScale + " | " + (c.sources.windowScalingFactor ? std::to_string (*c.sources.windowScalingFactor) : "-")
+                      + " | " + c.sources.xftDpi);
+        EXPECT_EQ (KelDesktopScale::fromSources (c.sources), c.expected);
+    }
 }

@@ -6,6 +6,8 @@
 #include "common/EditorSize.h"
 #include "gui/KelLayout.h"
 
+#include <cmath>
+
 namespace
 {
 using KelLayout::Box;
@@ -116,6 +118,7 @@ MurelAudioProcessorEditor::MurelAudioProcessorEditor (juce::AudioProcessor& p, K
 
 MurelAudioProcessorEditor::~MurelAudioProcessorEditor()
 {
+    cancelPendingUpdate();
     host.getDesignChanges().removeChangeListener (this);
     tooltipWindow.reset();
     setLookAndFeel (nullptr);
@@ -161,6 +164,15 @@ void MurelAudioProcessorEditor::parentHierarchyChanged()
     fitWithinDisplay();
     takeFocusWhenShown();
 }
+
+void MurelAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    fitWithinDisplay();
+    triggerAsyncUpdate();
+}
+
+void MurelAudioProcessorEditor::handleAsyncUpdate() { fitWithinDisplay(); }
 
 void MurelAudioProcessorEditor::takeFocusWhenShown()
 {
@@ -231,12 +243,17 @@ void MurelAudioProcessorEditor::fitWithinDisplay()
 
     // A wide stored width makes a window taller than the screen, with the knobs
     // out of reach: show the largest width that fits, never below the minimum.
-    // What a window holds around the editor (the Standalone's bar) needs room too.
+    // What a window holds around the editor (the Standalone's bar) needs room
+    // too. The display's area is in the window's units; a host's scale makes
+    // each of the editor's pixels that many of the window's.
     const auto* window = getTopLevelComponent();
-    const auto around = window != nullptr && window != this ? juce::jmax (0, window->getHeight() - getHeight()) : 0;
+    const auto heightInWindow = window != nullptr ? window->getLocalArea (this, getLocalBounds()).getHeight() : getHeight();
+    const auto around = window != nullptr && window != this ? juce::jmax (0, window->getHeight() - heightInWindow) : 0;
+    const auto hostScale = (double) std::sqrt (std::abs (getTransform().getDeterminant()));
+    const auto room = (display->userArea.getHeight() - around) / (hostScale > 0.0 ? hostScale : 1.0);
     const auto largest = juce::jlimit (EditorSize::minWidth,
                                        EditorSize::maxWidth,
-                                       (display->userArea.getHeight() - around) / EditorSize::heightPerWidth);
+                                       (int) std::floor (room / EditorSize::heightPerWidth));
 
     // The new limits also shrink the window. That is not the user's resize:
     // the stored width stays, for when a larger screen shows it.

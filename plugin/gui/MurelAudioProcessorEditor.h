@@ -20,7 +20,8 @@
 */
 class MurelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Button::Listener,
-                                  private juce::ChangeListener
+                                  private juce::ChangeListener,
+                                  private juce::AsyncUpdater
 {
 public:
     MurelAudioProcessorEditor (juce::AudioProcessor& p, KelEditorHost& host);
@@ -29,6 +30,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
+
+    /** The host's scale (VST3's content scale, LV2's ui:scaleFactor): the
+        editor is drawn at it, and fits the display at it.
+    */
+    void setScaleFactor (float newScale) override;
+
     bool keyPressed (const juce::KeyPress& key) override;
     void focusGained (juce::Component::FocusChangeType cause) override;
     void focusLost (juce::Component::FocusChangeType cause) override;
@@ -51,9 +58,15 @@ private:
     void updateButtonTexts();
 
     /** Shrinks the window, and the largest size a resize may reach, to the
-        height of the display it is shown on, keeping the stored width.
+        height of the display it is shown on at the host's scale, keeping the
+        stored width.
     */
     void fitWithinDisplay();
+
+    /** Fits again once a host's change of scale is over: the framework's VST3
+        wrapper puts back the editor's earlier size after the scale is set.
+    */
+    void handleAsyncUpdate() override;
 
     /** Takes the keyboard focus for the window itself, showing nothing, so
         that the first Tab reaches the controls without a click.

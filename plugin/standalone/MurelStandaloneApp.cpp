@@ -1,4 +1,5 @@
 #include "MurelAudioProcessor.h"
+#include "standalone/KelDesktopScale.h"
 #include "standalone/MurelStandaloneHolder.h"
 #include "standalone/MurelStandaloneSettings.h"
 #include "standalone/MurelStandaloneWindow.h"
@@ -57,8 +58,10 @@ public:
             std::make_unique<MurelStandaloneHolder> (std::move (processor), MurelStandaloneSettings::defaultFile());
         holder->start();
 
+        // Before the window exists, so that it opens at the desktop's scale.
+        KelDesktopScale::applyToDesktop();
         window = std::make_unique<MurelStandaloneWindow> (getApplicationName(), *holder);
-        window->setVisible (true);
+        window->show();
 
         startTimer (100);
     }

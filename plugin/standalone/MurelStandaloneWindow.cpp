@@ -20,3 +20,57 @@ void MurelStandaloneWindow::closeButtonPressed()
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
 }
+
+void MurelStandaloneWindow::show()
+{
+    setVisible (true);
+
+    // Once shown, the editor has fitted itself to the display it is on: the
+    // window is centred at the size it now has, not the one it was made with.
+    centreWithSize (getWidth(), getHeight());
+    keepOnScreen (true);
+}
+
+void MurelStandaloneWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    keepOnScreen (true);
+}
+
+void MurelStandaloneWindow::moved()
+{
+    juce::DocumentWindow::moved();
+
+    // The user may drag the window partly off the screen, but never its
+    // title bar above the top, where nothing could drag it back. The window
+    // manager's frame also comes late, with a move.
+    keepOnScreen (false);
+}
+
+void MurelStandaloneWindow::keepOnScreen (bool wholeWindow)
+{
+    auto* peer = getPeer();
+
+    if (peer == nullptr)
+        return;
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+
+    if (display == nullptr)
+        return;
+
+    // The window manager's frame, once it has said how large it is.
+    const auto reported = peer->getFrameSizeIfPresent();
+    const auto frame = reported ? *reported : juce::BorderSize<int>();
+    const auto outer = frame.addedTo (getScreenBounds());
+    const auto area = display->userArea;
+
+    // Right and bottom first, so that a window too large keeps its top left in view.
+    const auto x = wholeWindow ? juce::jmax (area.getX(), juce::jmin (outer.getX(), area.getRight() - outer.getWidth()))
+                               : outer.getX();
+    const auto y = juce::jmax (area.getY(),
+                               wholeWindow ? juce::jmin (outer.getY(), area.getBottom() - outer.getHeight()) : outer.getY());
+
+    if (x != outer.getX() || y != outer.getY())
+        setTopLeftPosition (x + frame.getLeft(), y + frame.getTop());
+}

@@ -15,6 +15,19 @@ public:
     /** Closing the window quits the app, as the app has no other window. */
     void closeButtonPressed() override;
 
+    /** Shows the window centred on its display, its title bar on the screen. */
+    void show();
+
+    void resized() override;
+    void moved() override;
+
 private:
+    /** Moves the window, frame and all, inside its display's area; where it is
+        too tall or too wide, its top and left edges stay on the screen, with
+        the title bar and the editor's buttons. Otherwise only the top edge is
+        kept on the screen.
+    */
+    void keepOnScreen (bool wholeWindow);
+
     JUCE_DECLARE_NON_COPYABLE (MurelStandaloneWindow)
 };

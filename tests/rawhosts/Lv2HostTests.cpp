@@ -613,6 +613,107 @@ TEST (Lv2Host, TheOpenEditorWritesToThePortsWhatChangedOtherThanThroughThem)
     lilv_free (binary);
     lilv_uis_free (uis);
 }
+
+/** The editor's window as the host sees it on the screen, at each scale a
+    host passes through ui:scaleFactor: drawn at that scale, once (not
+    multiplied by anything of the plug-in's own), and no taller than the
+    screen at it (1280 x 1024 under scripts/with-display.sh).
+*/
+TEST (Lv2Host, TheEditorTakesTheHostsScaleFactorAndFitsTheScreenAtIt)
+{
+    if (std::getenv ("DISPLAY") == nullptr || std::getenv ("MUREL_WINDOW_MANAGER") == nullptr)
+        GTEST_SKIP() << "the plug-in's editor needs an X display with a window manager (scripts/with-display.sh)";
+
+    auto& h = host();
+    auto* uis = lilv_plugin_get_uis (h.plugin);
+    const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+    auto* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+    auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+    auto* library = dlopen (binary, RTLD_NOW);
+    ASSERT_NE (library, nullptr) << dlerror();
+    const auto* descriptor = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) (0);
+    ASSERT_NE (descriptor, nullptr);
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto screenHeight = DisplayHeight (display, DefaultScreen (display));
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 300, 900, 0, 0, 0);
+        XMapWindow (display, parent);
+        XFlush (display);
+
+        Instance instance;
+        ASSERT_NE (instance.instance, nullptr);
+
+        struct Resizes
+        {
+            static int resize (LV2UI_Feature_Handle handle, int width, int height)
+            {
+                static_cast<Resizes*> (handle)->last = { width, height };
+                return 0;
+            }
+
+            std::pair<int, int> last {};
+        } resizes;
+
+        auto scaleFactor = scale;
+        const LV2_Options_Option options[] {
+            { LV2_OPTIONS_INSTANCE, 0, h.urids (LV2_UI__scaleFactor), sizeof (float), h.urids (LV2_ATOM__Float), &scaleFactor },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+        UiHost uiHost;
+        LV2UI_Resize resize { &resizes, Resizes::resize };
+        LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+        LV2_Feature accessFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.instance) };
+        LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+        LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+        LV2_Feature resizeFeature { LV2_UI__resize, &resize };
+        const LV2_Feature* features[] { &h.mapFeature, &parentFeature, &accessFeature, &idleFeature,
+                                        &optionsFeature, &resizeFeature, nullptr };
+
+        LV2UI_Widget widget = nullptr;
+        auto* handle = descriptor->instantiate (descriptor, MUREL_LV2_URI, bundle, UiHost::write, &uiHost, &widget, features);
+        ASSERT_NE (handle, nullptr);
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+        ASSERT_NE (idle, nullptr);
+
+        for (int i = 0; i < 40; ++i)
+        {
+            idle->idle (handle);
+            usleep (5000);
+        }
+
+        XWindowAttributes attributes {};
+        XSync (display, False);
+        ASSERT_NE (XGetWindowAttributes (display, (Window) reinterpret_cast<uintptr_t> (widget), &attributes), 0);
+
+        // What the host was asked for is what the window is.
+        EXPECT_EQ (resizes.last, std::make_pair (attributes.width, attributes.height));
+
+        // A whole editor of 150 to 600 pixels' width at the host's scale.
+        const auto width = attributes.width / scale;
+        const auto height = attributes.height / scale;
+        EXPECT_GE (width, 150.0f);
+        EXPECT_LE (width, 600.0f);
+        EXPECT_NEAR (height, 3.0f * width, 3.0f);
+        EXPECT_LE (attributes.height, screenHeight);
+
+        // The stored width (the default) wherever the screen has room for it.
+        if (200 * 3 * scale <= screenHeight)
+            EXPECT_FLOAT_EQ (width, 200.0f);
+
+        descriptor->cleanup (handle);
+        XDestroyWindow (display, parent);
+    }
+
+    XCloseDisplay (display);
+    lilv_free (bundle);
+    lilv_free (binary);
+    lilv_uis_free (uis);
+}
 } // namespace
 
 TEST (Lv2Host, ActivatingAgainBringsBackAFreshInstancesSound)
