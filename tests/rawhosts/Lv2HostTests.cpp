@@ -302,6 +302,38 @@ TEST (Lv2Host, AnUnconnectedInputIsSilence)
     }
 }
 
+TEST (Lv2Host, AnyPortLeftUnconnectedIsAbsent)
+{
+    // A host may leave any port NULL, declared optional or not: the atom
+    // ports, the framework's control ports, a parameter's, an audio port.
+    // Each run then plays on without it, and what is connected stays finite.
+    for (const auto* symbol : { "out", "in", "enabled", "freeWheeling", "latency", "frontier", "audio_out_2", "audio_in_2" })
+    {
+        SCOPED_TRACE (symbol);
+        Instance instance;
+        ASSERT_NE (instance.instance, nullptr);
+        instance.connect (symbol, nullptr);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            for (const auto* in : { "audio_in_1", "audio_in_2" })
+                for (int i = 0; i < blockSize; ++i)
+                    instance.audio[in][(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 440.0 * (i + block * blockSize) / sampleRate);
+
+            instance.run();
+
+            for (const auto* out : { "audio_out_1", "audio_out_2" })
+                for (const auto sample : instance.audio[out])
+                    ASSERT_TRUE (std::isfinite (sample)) << out;
+        }
+
+        auto peak = 0.0f;
+        for (const auto sample : instance.audio["audio_out_1"])
+            peak = std::max (peak, std::abs (sample));
+        EXPECT_GT (peak, 0.1f) << "the connected side still plays";
+    }
+}
+
 TEST (Lv2Host, ParametersFollowTheirPortsAndKeepARestoredState)
 {
     const auto defaults = host().parameterDefaults();
