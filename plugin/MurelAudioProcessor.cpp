@@ -90,8 +90,16 @@ void MurelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypass
     parameters.dissolve = dissolveValue->load();
     parameters.dark = getDesignMode() == DesignMode::Dark;
 
-    // The gate runs bypassed too, so that the way back fades into its sound of now.
-    bypassFade.process (buffer, bypassed, [&] (juce::AudioBuffer<float>& audio) { gate.process (audio, parameters); });
+    if (bypassFade.isOff (bypassed))
+        gate.process (buffer, parameters);
+    else
+        fadeBypass (buffer, bypassed, parameters);
+}
+
+// The gate runs bypassed too, so that the way back fades into its sound of now.
+void MurelAudioProcessor::fadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, const KelGate::Parameters& parameters)
+{
+    bypassFade.fade (buffer, bypassed, [&] (juce::AudioBuffer<float>& audio) { gate.process (audio, parameters); });
 }
 
 //==============================================================================

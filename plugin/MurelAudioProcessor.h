@@ -105,6 +105,7 @@ private:
     juce::ChangeBroadcaster designChanges;
 
     void process (juce::AudioBuffer<float>&, bool bypassed);
+    void fadeBypass (juce::AudioBuffer<float>&, bool bypassed, const KelGate::Parameters&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessor)
 };

@@ -38,14 +38,20 @@ public:
     template <typename Process>
     void process (juce::AudioBuffer<float>& buffer, bool bypassed, Process&& processing) noexcept
     {
-        const auto target = bypassed ? 0.0f : 1.0f;
-
-        if (! bypassed && std::equal_to<float>() (wetGain, target))
-        {
+        if (isOff (bypassed))
             processing (buffer);
-            return;
-        }
+        else
+            fade (buffer, bypassed, processing);
+    }
 
+    /** True when a block is simply processed in place: not bypassed, no fade. */
+    bool isOff (bool bypassed) const noexcept { return ! bypassed && std::equal_to<float>() (wetGain, 1.0f); }
+
+    /** process() for a block that is bypassed or fading. */
+    template <typename Process>
+    void fade (juce::AudioBuffer<float>& buffer, bool bypassed, Process&& processing) noexcept
+    {
+        const auto target = bypassed ? 0.0f : 1.0f;
         const auto numSamples = buffer.getNumSamples();
         const auto numChannels = juce::jmin (buffer.getNumChannels(), wet.getNumChannels());
 
