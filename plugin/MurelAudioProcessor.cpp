@@ -70,13 +70,21 @@ bool MurelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 void MurelAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     gate.prepare ({sampleRate, samplesPerBlock, getTotalNumOutputChannels()});
+    bypassFade.prepare (sampleRate, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
 }
 
 void MurelAudioProcessor::releaseResources() {}
 
 void MurelAudioProcessor::reset() { gate.requestReset(); }
 
-void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, false); }
+
+void MurelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void MurelAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     KelGate::Parameters parameters;
     parameters.frontier = frontierValue->load();
@@ -84,7 +92,16 @@ void MurelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     parameters.dissolve = dissolveValue->load();
     parameters.dark = getDesignMode() == DesignMode::Dark;
 
-    gate.process (buffer, parameters);
+    if (bypassFade.isOff (bypassed))
+        gate.process (buffer, parameters);
+    else
+        fadeBypass (buffer, bypassed, parameters);
+}
+
+// The gate runs bypassed too, so that the way back fades into its sound of now.
+void MurelAudioProcessor::fadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, const KelGate::Parameters& parameters)
+{
+    bypassFade.fade (buffer, bypassed, [&] (juce::AudioBuffer<float>& audio) { gate.process (audio, parameters); });
 }
 
 //==============================================================================

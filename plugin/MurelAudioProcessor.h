@@ -4,6 +4,7 @@
 
 #include "common/DesignMode.h"
 #include "common/KelEditorHost.h"
+#include "dsp/KelBypassFade.h"
 #include "dsp/KelGate.h"
 #include "state/KelSettingsStore.h"
 #include "state/KelStateReceiver.h"
@@ -38,6 +39,12 @@ public:
     void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+
+    /** What the wrappers call while the host's bypass is on (VST3's Bypass,
+        LV2's enabled port off): the input, faded to over a few milliseconds.
+    */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -97,11 +104,15 @@ private:
     std::atomic<float>* dissolveValue = nullptr;
 
     KelGate gate;
+    KelBypassFade bypassFade; // reached only from the audio thread (and prepareToPlay)
     KelSettingsStore settings;
 
     // Read by the audio thread at every block: the look and the sound are one setting.
     std::atomic<DesignMode> designMode{DesignMode::Light};
     juce::ChangeBroadcaster designChanges;
+
+    void process (juce::AudioBuffer<float>&, bool bypassed);
+    void fadeBypass (juce::AudioBuffer<float>&, bool bypassed, const KelGate::Parameters&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MurelAudioProcessor)
 };

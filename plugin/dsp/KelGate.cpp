@@ -195,6 +195,13 @@ void KelGate::measure (const Block& block, bool cleared, int numActive, Measurem
                                      measured[1]);
     else
         measured[0] = KelGateChannel::measure (block.getChannelPointer (0), numSamples);
+
+    // Rare: a block with a sample that is not finite, or so large that its
+    // square overflows. Such samples are mended in place before the filter
+    // sees them, so that its output stays finite.
+    for (int index = 0; index < numActive; ++index)
+        if (! measured[index].finite)
+            measured[index] = KelGateChannel::repair (block.getChannelPointer (static_cast<size_t> (index)), numSamples);
 }
 
 void KelGate::publishMeters (int numActive, const Cutoffs& glided, const Cutoffs& filtered) noexcept

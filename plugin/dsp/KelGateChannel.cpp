@@ -72,6 +72,33 @@ KelGateChannel::Measurement KelGateChannel::levelFromSumOfSquares (double sum, i
     return result;
 }
 
+KelGateChannel::Measurement KelGateChannel::repair (float* samples, int numSamples) noexcept
+{
+    if (samples == nullptr || numSamples <= 0)
+        return {};
+
+    auto allFinite = true;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (! std::isfinite (samples[i]))
+        {
+            samples[i] = 0.0f;
+            allFinite = false;
+        }
+        else
+        {
+            samples[i] = juce::jlimit (-largestSample, largestSample, samples[i]);
+        }
+    }
+
+    if (! allFinite)
+        return {KelGateScale::floorDb, false};
+
+    // Every square is a finite float now, and their sum fits a double.
+    return measure (samples, numSamples);
+}
+
 float KelGateChannel::cutoffForLevel (float followedLevel, float frontier, float deviance, float maxCutoffHz)
 {
     if (followedLevel >= frontier)

@@ -31,6 +31,19 @@ public:
     static void measurePair (const float* first, const float* second, int numSamples, Measurement& a, Measurement& b);
     static Measurement levelFromSumOfSquares (double sum, int numSamples);
 
+    /** The largest sample the gate takes: its square is still a finite float,
+        and the filter's state stays far inside float's range.
+    */
+    static constexpr float largestSample = 0x1.fffffep63f;
+
+    /** For a block measure() could not measure: every sample that is not
+        finite becomes 0 (silence) and every one beyond largestSample is
+        limited to it, in place; then measures the block again. The
+        measurement is finite only when no sample had to become silence; a
+        block that held one reads as silence, as measure() says.
+    */
+    static Measurement repair (float* samples, int numSamples) noexcept;
+
     /** Cutoff in Hz for a followed level, threshold and curve exponent. */
     static float cutoffForLevel (float level, float frontier, float deviance, float maxCutoff);
 

@@ -3,6 +3,11 @@
 // Compiled into the framework's VST3 wrapper (cmake/MurelFrameworkPatches.cmake
 // patches the wrapper to use it; it needs the VST3 SDK's types included first).
 //
+// The wrapper's buffer remapping believes every count and pointer of the host's
+// bus description (a channel count of -1 sends it walking through memory), so
+// each block's description is checked here first, one rule for every path:
+// a block it does not fit is answered with silence (refuse).
+//
 // The wrapper copies each host block into scratch buffers sized by the maximum
 // the host announced in setupProcessing. Hosts that send longer blocks (or
 // announce nothing, or 0) would overrun them, so such a block is handed on as
@@ -19,6 +24,28 @@
 class KelVst3BlockPieces
 {
 public:
+    /** Whether the buses of data can be read as they say: bus and channel
+        counts not negative and within the room here, and a bus list wherever
+        a count says there are buses.
+    */
+    static bool fits (const Steinberg::Vst::ProcessData& data)
+    {
+        return fitsRoom (data.inputs, data.numInputs) && fitsRoom (data.outputs, data.numOutputs);
+    }
+
+    /** A block that does not fit is answered here, with silence on the
+        outputs that can be written, and true is returned; otherwise false.
+    */
+    template <typename FloatType>
+    static bool refuse (Steinberg::Vst::ProcessData& data)
+    {
+        if (fits (data))
+            return false;
+
+        silenceOutputs<FloatType> (data);
+        return true;
+    }
+
     /** Calls processPiece (Steinberg::Vst::ProcessData&) for each piece of data,
         pieces of at most maxPiece samples, as even as they can be. A block
         whose buses do not fit the room here, or a maxPiece below 1, is
@@ -66,11 +93,11 @@ private:
 
     static bool fitsRoom (const Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 numBuses)
     {
-        if (buses == nullptr)
-            return true;
-
         if (numBuses < 0 || numBuses > maxBuses)
             return false;
+
+        if (buses == nullptr)
+            return numBuses == 0;
 
         int channels = 0;
 
@@ -83,11 +110,6 @@ private:
         }
 
         return true;
-    }
-
-    static bool fits (const Steinberg::Vst::ProcessData& data)
-    {
-        return fitsRoom (data.inputs, data.numInputs) && fitsRoom (data.outputs, data.numOutputs);
     }
 
     /** The host's buses as they are, each channel pointer moved on by start;
@@ -131,17 +153,27 @@ private:
             return input ? inputs64 : outputs64;
     }
 
+    /** Silence on every output whose description can be read: the others
+        (a negative count, more than the room here) are left alone.
+    */
     template <typename FloatType>
     static void silenceOutputs (Steinberg::Vst::ProcessData& data)
     {
-        if (data.outputs == nullptr)
+        if (data.outputs == nullptr || data.numSamples <= 0 || data.numOutputs < 0 || data.numOutputs > maxBuses)
             return;
 
         for (Steinberg::int32 i = 0; i < data.numOutputs; ++i)
+        {
+            const auto numChannels = data.outputs[i].numChannels;
+
+            if (numChannels < 0 || numChannels > maxChannels)
+                continue;
+
             if (auto* channels = channelsOf<FloatType> (data.outputs[i]))
-                for (Steinberg::int32 c = 0; c < data.outputs[i].numChannels; ++c)
+                for (Steinberg::int32 c = 0; c < numChannels; ++c)
                     if (channels[c] != nullptr)
                         std::fill (channels[c], channels[c] + data.numSamples, FloatType());
+        }
     }
 
     std::array<Steinberg::Vst::AudioBusBuffers, maxBuses> inputs {};

@@ -400,5 +400,116 @@ TEST_P (HostedAudio, ProcessingAllocatesNothingAndTakesNoLock)
     }
 }
 
+/** A 1 kHz sine of amplitude 0.5 at 48 kHz: its largest step from one sample
+    to the next is 0.065. Every 480th sample is a peak. */
+juce::AudioBuffer<float> sine (int numSamples)
+{
+    juce::AudioBuffer<float> audio (2, numSamples);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (channel, i, 0.5f * std::cos (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / 48000.0f));
+
+    return audio;
+}
+
+int countNonFinite (const juce::AudioBuffer<float>& audio)
+{
+    auto count = 0;
+
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            count += std::isfinite (audio.getSample (channel, i)) ? 0 : 1;
+
+    return count;
+}
+
+TEST_P (HostedAudio, OneBadSampleLeavesEveryOutputSampleFinite)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         3.4e38f,
+                         -std::numeric_limits<float>::max()};
+
+    for (const auto dark : {false, true})
+    {
+        for (const auto value : bad)
+        {
+            SCOPED_TRACE (juce::String (value) + (dark ? ", dark" : ", light"));
+            auto plugin = Hosted::load (GetParam());
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (Hosted::setDark (*plugin, dark));
+            plugin->prepareToPlay (48000.0, 512);
+
+            // One bad sample in each channel of the fifth block, then the tone goes on.
+            auto audio = sine (512 * 16);
+            audio.setSample (0, 4 * 512 + 100, value);
+            audio.setSample (1, 4 * 512 + 300, value);
+            Hosted::processInBlocks (*plugin, audio, 512);
+
+            EXPECT_EQ (countNonFinite (audio), 0);
+            EXPECT_GT (audio.getMagnitude (0, 15 * 512, 512), 0.05f) << "the tone plays on";
+            plugin->releaseResources();
+        }
+    }
+}
+
+TEST_P (HostedAudio, TheHostsBypassFadesInsteadOfStepping)
+{
+    // The LV2's lv2:enabled port is switched by the raw LV2 host, as hosts
+    // write it (Lv2HostTests.cpp); the framework's LV2 host hands its bypass
+    // parameter to that port so that no switch shows here.
+    if (GetParam() != "VST3")
+        GTEST_SKIP() << "the raw LV2 host switches lv2:enabled";
+
+    for (const auto dark : {false, true})
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+
+        // A gate held closed: the 1 kHz tone comes out all but silent.
+        auto plugin = Hosted::load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (Hosted::setDark (*plugin, dark));
+        const auto parameters = Hosted::ownParameters (*plugin);
+        ASSERT_EQ (parameters.size(), 3);
+        Hosted::setReal (*parameters[0], 6.0f);
+        Hosted::setReal (*parameters[1], 16.0f);
+        auto* bypass = plugin->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        plugin->prepareToPlay (48000.0, 512);
+
+        auto settle = sine (48000);
+        Hosted::processInBlocks (*plugin, settle, 512);
+
+        // Bypass on for 0.1 s, then off again, each switch at a block's start
+        // and a peak of the tone.
+        auto audio = sine (3 * 4800);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < audio.getNumSamples(); start += 480)
+        {
+            if (start == 4800 || start == 9600)
+                bypass->setValueNotifyingHost (start == 4800 ? 1.0f : 0.0f);
+
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, 480);
+            plugin->processBlock (block, midi);
+        }
+
+        EXPECT_EQ (plugin->getLatencySamples(), 0);
+        const auto input = sine (3 * 4800);
+        EXPECT_NEAR (audio.getMagnitude (0, 6000, 2400), input.getMagnitude (0, 6000, 2400), 1.0e-6f)
+            << "bypassed, the tone passes as it came";
+
+        auto largestStep = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 1; i < audio.getNumSamples(); ++i)
+                largestStep = juce::jmax (largestStep, std::abs (audio.getSample (channel, i) - audio.getSample (channel, i - 1)));
+
+        EXPECT_LE (largestStep, 3.0f * 0.066f) << "the output steps at a switch";
+        plugin->releaseResources();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedAudio, Hosted::formats(), Hosted::formatName);
 } // namespace

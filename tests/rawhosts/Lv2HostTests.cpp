@@ -345,6 +345,74 @@ TEST (Lv2Host, AnUnconnectedInputIsSilence)
     }
 }
 
+TEST (Lv2Host, AnyPortLeftUnconnectedIsAbsent)
+{
+    // A host may leave any port NULL, declared optional or not: the atom
+    // ports, the framework's control ports, a parameter's, an audio port.
+    // Each run then plays on without it, and what is connected stays finite.
+    for (const auto* symbol : { "out", "in", "enabled", "freeWheeling", "latency", "frontier", "audio_out_2", "audio_in_2" })
+    {
+        SCOPED_TRACE (symbol);
+        Instance instance;
+        ASSERT_NE (instance.instance, nullptr);
+        instance.connect (symbol, nullptr);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            for (const auto* in : { "audio_in_1", "audio_in_2" })
+                for (int i = 0; i < blockSize; ++i)
+                    instance.audio[in][(size_t) i] = 0.5f * (float) std::sin (2.0 * M_PI * 440.0 * (i + block * blockSize) / sampleRate);
+
+            instance.run();
+
+            for (const auto* out : { "audio_out_1", "audio_out_2" })
+                for (const auto sample : instance.audio[out])
+                    ASSERT_TRUE (std::isfinite (sample)) << out;
+        }
+
+        auto peak = 0.0f;
+        for (const auto sample : instance.audio["audio_out_1"])
+            peak = std::max (peak, std::abs (sample));
+        EXPECT_GT (peak, 0.1f) << "the connected side still plays";
+    }
+}
+
+TEST (Lv2Host, TheEnabledPortFadesInsteadOfStepping)
+{
+    // A gate held closed on a 1 kHz tone of amplitude 0.5 (its largest step
+    // from one sample to the next 0.065); the host switches the plug-in off
+    // and on through lv2:enabled at peaks of the tone, a block's start.
+    Instance instance;
+    ASSERT_NE (instance.instance, nullptr);
+    instance.controls["frontier"] = 6.0f;
+    instance.controls["deviance"] = 16.0f;
+
+    std::vector<float> played;
+    for (int block = 0; block < 108; ++block)
+    {
+        if (block == 90 || block == 99)
+            instance.enabled = block == 90 ? 0.0f : 1.0f;
+
+        for (const auto* in : { "audio_in_1", "audio_in_2" })
+            for (int i = 0; i < blockSize; ++i)
+                instance.audio[in][(size_t) i] = 0.5f * (float) std::cos (2.0 * M_PI * 1000.0 * (i + block * blockSize) / sampleRate);
+
+        instance.run();
+
+        if (block >= 80)
+            played.insert (played.end(), instance.audio["audio_out_1"].begin(), instance.audio["audio_out_1"].end());
+    }
+
+    auto largestStep = 0.0f, bypassedPeak = 0.0f;
+    for (size_t i = 1; i < played.size(); ++i)
+        largestStep = std::max (largestStep, std::abs (played[i] - played[i - 1]));
+    for (size_t i = 13 * blockSize; i < 18 * blockSize; ++i)
+        bypassedPeak = std::max (bypassedPeak, std::abs (played[i]));
+
+    EXPECT_LE (largestStep, 3.0f * 0.066f) << "the output steps at a switch";
+    EXPECT_NEAR (bypassedPeak, 0.5f, 1.0e-3f) << "switched off, the tone passes as it came";
+}
+
 TEST (Lv2Host, ParametersFollowTheirPortsAndKeepARestoredState)
 {
     const auto defaults = host().parameterDefaults();

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -144,4 +146,95 @@ TEST (Vst3UnevenBlocks, ASteadyToneSoundsTheSameWhateverTheBlocksLength)
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, Vst3LongBlocks, ::testing::Values (1024, 4096, 65536));
+} // namespace
+
+namespace
+{
+// Bus descriptions as careless hosts fill them in. The block is answered
+// (silence where there is an output to write), nothing outside the host's
+// arrays is touched, and the instance plays normally afterwards.
+struct BusCase
+{
+    const char* what;
+    void (*spoil) (Steinberg::Vst::ProcessData&);
+};
+
+const BusCase busCases[] = {
+    { "output channel count -1", [] (Steinberg::Vst::ProcessData& d) { d.outputs[0].numChannels = -1; } },
+    { "input channel count -1", [] (Steinberg::Vst::ProcessData& d) { d.inputs[0].numChannels = -1; } },
+    { "both channel counts -1",
+      [] (Steinberg::Vst::ProcessData& d) { d.inputs[0].numChannels = d.outputs[0].numChannels = -1; } },
+    { "output bus count -1", [] (Steinberg::Vst::ProcessData& d) { d.numOutputs = -1; } },
+    { "input bus count -1", [] (Steinberg::Vst::ProcessData& d) { d.numInputs = -1; } },
+    { "no input bus list", [] (Steinberg::Vst::ProcessData& d) { d.inputs = nullptr; } },
+    { "no output bus list", [] (Steinberg::Vst::ProcessData& d) { d.outputs = nullptr; } },
+    { "no input channel list", [] (Steinberg::Vst::ProcessData& d) { d.inputs[0].channelBuffers32 = nullptr; } },
+    { "no output channel list", [] (Steinberg::Vst::ProcessData& d) { d.outputs[0].channelBuffers32 = nullptr; } },
+    { "a null input channel", [] (Steinberg::Vst::ProcessData& d) { d.inputs[0].channelBuffers32[1] = nullptr; } },
+    { "a null output channel", [] (Steinberg::Vst::ProcessData& d) { d.outputs[0].channelBuffers32[1] = nullptr; } },
+    { "no samples, output channel count -1",
+      [] (Steinberg::Vst::ProcessData& d)
+      {
+          d.numSamples = 0;
+          d.outputs[0].numChannels = -1;
+      } },
+};
+
+class Vst3BusDescriptions : public ::testing::TestWithParam<std::tuple<int, int>>
+{
+};
+
+TEST_P (Vst3BusDescriptions, AreCheckedBeforeTheBuffersAreTouched)
+{
+    const auto& busCase = busCases[std::get<0> (GetParam())];
+    const auto length = std::get<1> (GetParam()); // within the announced 512, and beyond it
+    constexpr float untouched = 7.0f;
+    SCOPED_TRACE (busCase.what);
+
+    {
+        RawVst3::Instance instance (RawVst3::modulePath());
+        ASSERT_TRUE (instance.setup (sampleRate, 512));
+
+        auto in = tones (length);
+        std::vector<float> outLeft ((size_t) length, untouched), outRight ((size_t) length, untouched);
+        float* inChannels[] { in.left.data(), in.right.data() };
+        float* outChannels[] { outLeft.data(), outRight.data() };
+
+        Steinberg::Vst::AudioBusBuffers input {}, output {};
+        input.numChannels = output.numChannels = 2;
+        input.channelBuffers32 = inChannels;
+        output.channelBuffers32 = outChannels;
+
+        Steinberg::Vst::ProcessData data {};
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = length;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &input;
+        data.outputs = &output;
+        busCase.spoil (data);
+
+        instance.processor->process (data);
+
+        // Each output the host can be written to is finite: silence, or the
+        // untouched marker where the description left nothing to write.
+        for (const auto* channel : { &outLeft, &outRight })
+            for (size_t i = 0; i < channel->size(); ++i)
+                ASSERT_TRUE ((*channel)[i] == 0.0f || (*channel)[i] == untouched) << "sample " << i << " = " << (*channel)[i];
+
+        // The input is the host's, never written.
+        const auto original = tones (length);
+        EXPECT_EQ (in.left, original.left);
+        EXPECT_EQ (in.right, original.right);
+
+        // The instance is none the worse.
+        auto next = tones (length);
+        ASSERT_EQ (instance.process (next.left, next.right), Steinberg::kResultOk);
+        expectFiniteAndSounding (next);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases,
+                          Vst3BusDescriptions,
+                          ::testing::Combine (::testing::Range (0, (int) std::size (busCases)), ::testing::Values (256, 1024)));
 } // namespace
