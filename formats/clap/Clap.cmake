@@ -61,10 +61,9 @@ set_target_properties (Murel_CLAP PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON)
 murel_link_optimised (Murel_CLAP)
 
-if (MINGW)
-    # As the framework's formats: the C and C++ runtimes inside the DLL.
-    target_link_options (Murel_CLAP PRIVATE -static-libgcc -static-libstdc++ -static)
-elseif (NOT WIN32)
+# On Windows CLAP_EXPORT marks the entry for export, and the toolchain links
+# the runtimes into the DLL (cmake/WindowsToolchain.cmake).
+if (NOT WIN32)
     set (script "${CMAKE_BINARY_DIR}/murel-CLAP-exports.map")
     file (CONFIGURE OUTPUT "${script}" CONTENT "{\n    global: clap_entry;\n    local: *;\n};\n")
     target_link_options (Murel_CLAP PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
