@@ -520,6 +520,9 @@ TEST (ClapTail, FollowsDissolveAndIsAnnouncedWhenItChanges)
 
 TEST (ClapAudioThread, AllocatesNothingAndTakesNoLock)
 {
+    if (! MUREL_RAW_CLAP_WATCH)
+        GTEST_SKIP() << "a sanitizer build watches no allocations (the sanitizer owns malloc)";
+
     for (const auto block : { 1, 64, 4096 })
     {
         SCOPED_TRACE (std::to_string (block) + " samples");

@@ -1,7 +1,9 @@
 #include "RawClapHost.h"
 
-#include "AllocationWatch.h"
-#include "LockWatch.h"
+#if MUREL_RAW_CLAP_WATCH
+    #include "AllocationWatch.h"
+    #include "LockWatch.h"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -324,16 +326,20 @@ clap_process_status Instance::process (std::vector<float>& left, std::vector<flo
     clap_process_status status = CLAP_PROCESS_ERROR;
     audioThread.run ([&]
                      {
+#if MUREL_RAW_CLAP_WATCH
                          if (! watch)
+#endif
                          {
                              status = plugin->process (plugin, &data);
                              return;
                          }
+#if MUREL_RAW_CLAP_WATCH
                          AllocationWatch::Scope allocations;
                          LockWatch::Scope locks;
                          status = plugin->process (plugin, &data);
                          lastAllocations = AllocationWatch::count();
                          lastLocks = LockWatch::count();
+#endif
                      });
     outEvents.insert (outEvents.end(), out.events.begin(), out.events.end());
     return status;
