@@ -15,7 +15,7 @@ scripts/install-deps.sh
 # The same build folder as ./run-tests.sh, so neither repeats the other's work.
 configure_build -S . -B build -DCMAKE_BUILD_TYPE=Release
 # MurelPresets writes the factory presets: into the LV2 bundle, and as .vstpreset files.
-targets=(Murel_VST3 Murel_LV2 Murel_Standalone MurelPresets)
+targets=(Murel_VST3 Murel_LV2 Murel_CLAP Murel_Standalone MurelPresets)
 
 # The configured build's facts name the renderer only when the tools are on
 # (MUREL_BUILD_TOOLS).
@@ -26,18 +26,22 @@ if [ -n "${MUREL_RENDER:-}" ]; then
     targets+=(murel-render)
 fi
 cmake --build build -j"$(build_jobs)" --target "${targets[@]}"
-load_facts build MUREL_VST3_BUNDLE MUREL_LV2_BUNDLE MUREL_STANDALONE
+load_facts build MUREL_VST3_BUNDLE MUREL_LV2_BUNDLE MUREL_CLAP MUREL_STANDALONE
 
 vst3_dir="$HOME/.vst3"
 lv2_dir="$HOME/.lv2"
+clap_dir="$HOME/.clap"
 bin_dir="$HOME/.local/bin"
-mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir"
+mkdir -p "$vst3_dir" "$lv2_dir" "$clap_dir" "$bin_dir"
 
 vst3_name=$(basename "$MUREL_VST3_BUNDLE")
 lv2_name=$(basename "$MUREL_LV2_BUNDLE")
 rm -rf "${vst3_dir:?}/${vst3_name:?}" "${lv2_dir:?}/${lv2_name:?}"
 cp -R "$MUREL_VST3_BUNDLE" "$vst3_dir/"
 cp -R "$MUREL_LV2_BUNDLE" "$lv2_dir/"
+# A CLAP is one file; ~/.clap is where CLAP hosts on Linux look first.
+clap_name=$(basename "$MUREL_CLAP")
+install -m 755 "$MUREL_CLAP" "$clap_dir/$clap_name"
 
 # VST3 hosts on Linux look for a plug-in's presets under ~/.vst3/presets/<maker>/<plug-in>.
 presets_dir="$vst3_dir/presets/$MUREL_VST3_PRESETS_SUBFOLDER"
@@ -95,6 +99,7 @@ echo "Installed:"
 echo "  VST3          $vst3_dir/$vst3_name"
 echo "  VST3-presets  $presets_dir"
 echo "  LV2           $lv2_dir/$lv2_name"
+echo "  CLAP          $clap_dir/$clap_name"
 echo "  Standalone    $bin_dir/murel"
 echo "  menu-entry    $apps_dir/murel.desktop"
 if $with_render; then

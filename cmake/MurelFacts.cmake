@@ -65,6 +65,11 @@ foreach (format IN ITEMS VST3 LV2 Standalone)
     endif()
 endforeach()
 
+# The CLAP is one file, the module itself.
+if (TARGET Murel_CLAP)
+    murel_add_fact (CLAP "$<TARGET_FILE:Murel_CLAP>")
+endif()
+
 # The renderer is defined after this file is read (tools/), and only when the tools are on.
 string (APPEND murel_facts "$<$<TARGET_EXISTS:murel-render>:MUREL_RENDER=$<TARGET_FILE:murel-render>\n>")
 

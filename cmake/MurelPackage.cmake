@@ -21,6 +21,10 @@ set (CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # The plug-ins where Debian's hosts look for them, the programs in lower case.
 install (DIRECTORY "$<TARGET_FILE_DIR:Murel_VST3>/../../" DESTINATION lib/vst3/Murel.vst3)
 install (DIRECTORY "$<TARGET_FILE_DIR:Murel_LV2>/" DESTINATION lib/lv2/Murel.lv2)
+if (TARGET Murel_CLAP)
+    install (FILES "$<TARGET_FILE:Murel_CLAP>" DESTINATION lib/clap
+             PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 # The factory presets where VST3 hosts on Linux look for a plug-in's presets.
 install (DIRECTORY "${MUREL_VST3_PRESETS_DIR}/" DESTINATION share/vst3/presets/${MUREL_VST3_PRESETS_SUBFOLDER})
 install (PROGRAMS "$<TARGET_FILE:Murel_Standalone>" DESTINATION bin RENAME murel)
@@ -107,14 +111,14 @@ set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set (CPACK_PACKAGE_CONTACT "${MUREL_PACKAGE_MAINTAINER}")
 set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set (CPACK_STRIP_FILES ON)
-set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "low-pass gate audio effect (VST3, LV2, standalone)")
+set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "low-pass gate audio effect (VST3, LV2, CLAP, standalone)")
 set (CPACK_PACKAGE_DESCRIPTION "Each input channel's own level drives the cutoff of its own low-pass
 filter: quiet passages darken, loud ones open the filter. Three controls
 shape it (the level at which the gate is fully open, the curve from level
 to cutoff, the closing time), and a dark design adds cutoff drift, a noise
 bed and saturation.
 .
-This package holds the VST3 and LV2 plug-ins, the standalone application
+This package holds the VST3, LV2 and CLAP plug-ins, the standalone application
 (murel) and murel-render, which runs sound files through the gate.")
 
 set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

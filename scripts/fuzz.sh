@@ -37,7 +37,7 @@ CC=clang CXX=clang++ configure_build -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDe
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DMUREL_FRAMEWORK_PLAIN_MODULES="$plain" > "$out.log"
-cmake --build "$out" -j"$(build_jobs)" --target murel-fuzz-state murel-fuzz-lv2-state murel-fuzz-settings murel-fuzz-vst3-state >> "$out.log"
+cmake --build "$out" -j"$(build_jobs)" --target murel-fuzz-state murel-fuzz-lv2-state murel-fuzz-settings murel-fuzz-vst3-state murel-fuzz-clap-state >> "$out.log"
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 # The VST3 target opens the built plug-in, which keeps a settings file under
@@ -46,7 +46,7 @@ export HOME=$PWD/$out/home
 mkdir -p "$HOME"
 status=0
 
-for target in state lv2-state settings vst3-state; do
+for target in state lv2-state settings vst3-state clap-state; do
     mkdir -p "$out/corpus/$target" "$out/findings/$target"
     echo "== murel-fuzz-$target for $seconds s"
     if ! "$out"/tests/fuzz/murel-fuzz-$target "$out/corpus/$target" "tests/fuzz/corpus/$target" \

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Loads the built plug-in into real hosts that this project did not write:
 # lilv's lv2ls/lv2info, jalv on a dummy JACK server, and Ardour (headless,
-# scripted in Lua) for both LV2 and VST3; and runs the built Standalone on
-# that JACK server. Exits non-zero on the first failure.
-# The Lua and Python it runs live in scripts/host-checks/.
+# scripted in Lua) for both LV2 and VST3; runs the built Standalone on that
+# JACK server; and scans the CLAP with qtractor's plug-in scanner. Exits
+# non-zero on the first failure.
+# The Lua, Python and shell it runs live in scripts/host-checks/.
 #
 # Usage: scripts/host-checks.sh [BUILD_DIR]   (default: build)
 #   MUREL_HOST_CHECKS_ARDOUR=0  skips Ardour (a large package)
@@ -341,6 +342,12 @@ XML
     ardour_preset_check VST3 "$MUREL_VST3_ID"
 else
     step "Ardour: skipped (MUREL_HOST_CHECKS_ARDOUR=0)"
+fi
+
+# The CLAP, where the build has one, in qtractor's plug-in scanner.
+if [ -n "${MUREL_CLAP:-}" ]; then
+    step "qtractor_plugin_scan: the CLAP"
+    scripts/host-checks/clap.sh "$MUREL_CLAP" "$name"
 fi
 
 step "all host checks passed in $(($(date +%s) - started))s"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs ./install.sh as a new user would (the README's first command), with HOME
 # a fresh empty folder, and checks what it reports: every artefact it lists is
-# there and works (the VST3 and LV2 bundles with their binaries, the
+# there and works (the VST3 and LV2 bundles with their binaries, the CLAP, the
 # Standalone "murel" and murel-render as programs, a menu entry that starts
 # that Standalone, a demo WAV that holds sound and a PNG plot), it replaces a
 # Standalone left under the old name "Murel", and it gives the PATH advice
@@ -74,7 +74,7 @@ check_artefacts()
 {
     local log=$1 what path
     declare -A at=()
-    for what in VST3 VST3-presets LV2 Standalone menu-entry murel-render audio plot; do
+    for what in VST3 VST3-presets LV2 CLAP Standalone menu-entry murel-render audio plot; do
         if ! path=$(reported "$what" "$log"); then
             problem "install.sh does not say where it put the $what"
             continue
@@ -86,7 +86,7 @@ check_artefacts()
         at[$what]=$path
     done
 
-    local vst3=${at[VST3]:-} lv2=${at[LV2]:-} standalone=${at[Standalone]:-}
+    local vst3=${at[VST3]:-} lv2=${at[LV2]:-} clap=${at[CLAP]:-} standalone=${at[Standalone]:-}
     local render=${at[murel-render]:-} wav=${at[audio]:-} png=${at[plot]:-} entry=${at[menu-entry]:-}
 
     if [ -n "$vst3" ]; then
@@ -122,6 +122,18 @@ check_artefacts()
             listed=$(LV2_PATH="$(dirname "$lv2")" lv2ls 2> /dev/null) || true
             grep -qxF "$MUREL_LV2_URI" <<< "$listed" \
                 || problem "lv2ls does not list $MUREL_LV2_URI from $(dirname "$lv2")"
+        fi
+    fi
+
+    # The CLAP where CLAP hosts look, the module the build made, exporting its entry.
+    if [ -n "$clap" ]; then
+        [ "$clap" = "$home/.clap/$(basename "$MUREL_CLAP")" ] || problem "the CLAP is not where hosts look: $clap"
+        if [ ! -s "$clap" ]; then
+            problem "no CLAP at $clap"
+        elif ! cmp -s "$clap" "$MUREL_CLAP"; then
+            problem "the CLAP at $clap is not the one the build made ($MUREL_CLAP)"
+        elif ! nm -D --defined-only "$clap" 2> /dev/null | grep -qw clap_entry; then
+            problem "the CLAP at $clap exports no clap_entry"
         fi
     fi
 

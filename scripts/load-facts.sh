@@ -5,7 +5,8 @@
 # makes), so that no script repeats them.
 #
 # A build names only what it makes: MUREL_VST3_BUNDLE, MUREL_LV2_BUNDLE and
-# MUREL_STANDALONE for the formats this platform has, MUREL_RENDER when the
+# MUREL_STANDALONE (and MUREL_CLAP, the module) for the formats this platform
+# has, MUREL_RENDER when the
 # tools are on. A caller names the facts it cannot do without.
 #
 # Usage: read_facts BUILD_DIR [NAME...]
@@ -27,7 +28,7 @@ read_facts()
         return 1
     fi
     # What the file does not name must not come from the caller's environment.
-    unset MUREL_VST3_BUNDLE MUREL_LV2_BUNDLE MUREL_STANDALONE MUREL_RENDER
+    unset MUREL_VST3_BUNDLE MUREL_LV2_BUNDLE MUREL_STANDALONE MUREL_CLAP MUREL_RENDER
     # shellcheck source=/dev/null
     . "$facts"
 
@@ -58,11 +59,12 @@ load_facts()
         printf -v "$name" '%s' "$path"
     done
 
-    if [ -n "${MUREL_STANDALONE:-}" ]; then
-        if [ ! -f "$MUREL_STANDALONE" ] || ! path=$(cd "$(dirname "$MUREL_STANDALONE")" && pwd -P); then
-            echo "no Standalone at $MUREL_STANDALONE: build first" >&2
+    for name in MUREL_STANDALONE MUREL_CLAP; do
+        [ -n "${!name:-}" ] || continue
+        if [ ! -f "${!name}" ] || ! path=$(cd "$(dirname "${!name}")" && pwd -P); then
+            echo "no ${name#MUREL_} at ${!name}: build first" >&2
             return 1
         fi
-        MUREL_STANDALONE=$path/$(basename "$MUREL_STANDALONE")
-    fi
+        printf -v "$name" '%s' "$path/$(basename "${!name}")"
+    done
 }

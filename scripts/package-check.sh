@@ -35,7 +35,7 @@ if grep -q '^E: ' "$lintian_log"; then
     fail "lintian reports errors (see $lintian_log)"
 fi
 
-installed=(/usr/lib/vst3/Murel.vst3 /usr/lib/lv2/Murel.lv2 /usr/bin/murel /usr/bin/murel-render)
+installed=(/usr/lib/vst3/Murel.vst3 /usr/lib/lv2/Murel.lv2 /usr/lib/clap/Murel.clap /usr/bin/murel /usr/bin/murel-render)
 
 $sudo apt-get install -y -q "$deb"
 # Whatever happens below, do not leave the package on the machine.
@@ -74,7 +74,8 @@ owners_of()
     done
 }
 
-binaries=(/usr/bin/murel /usr/bin/murel-render /usr/lib/vst3/Murel.vst3/Contents/*/Murel.so /usr/lib/lv2/Murel.lv2/*.so)
+binaries=(/usr/bin/murel /usr/bin/murel-render /usr/lib/vst3/Murel.vst3/Contents/*/Murel.so /usr/lib/lv2/Murel.lv2/*.so
+    /usr/lib/clap/Murel.clap)
 names=$(strings -n 6 "${binaries[@]}" | grep -oE '^lib[A-Za-z0-9_+.-]*\.so(\.[0-9]+)*$' | sort -u)
 undeclared=""
 for lib in $names; do

@@ -21,7 +21,7 @@ jobs=$(build_jobs)
 # the build folder as $1). A further test program goes in both.
 # The raw hosts load the built VST3 and LV2 (made with the same sanitizer),
 # so the framework's wrappers run instrumented under hosts that break the rules.
-targets=(MurelTests MurelRawVst3Tests MurelRawLv2Tests)
+targets=(MurelTests MurelRawVst3Tests MurelRawLv2Tests MurelRawClapTests)
 run_programs()
 {
     local dir=$1 home
@@ -32,6 +32,8 @@ run_programs()
     HOME=$home "$dir/tests/rawhosts/MurelRawVst3Tests" --gtest_brief=1
     # On a display, so that the LV2 editor's writes to the host run too.
     HOME=$home run_tests "$dir/tests/rawhosts/MurelRawLv2Tests" --gtest_brief=1
+    # The CLAP's state load, its block splitting and its editor's message loops.
+    HOME=$home run_tests "$dir/tests/rawhosts/MurelRawClapTests" --gtest_brief=1
     rm -rf "$home"
 }
 

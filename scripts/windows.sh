@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds Murel for 64-bit Windows on Debian (MinGW-w64, Debian's JUCE 7)
-# and makes BUILD_DIR/Murel-<version>-windows-x64.zip: the VST3 bundle, the
+# and makes BUILD_DIR/Murel-<version>-windows-x64.zip: the VST3 bundle, the CLAP, the
 # Standalone program, the factory presets, the licence and an install note.
 #
 # With --tests it also builds the unit and hosted tests and runs them under
@@ -33,7 +33,7 @@ scripts/windows-deps.sh "$build_dir"
 export WINEPREFIX=$root/$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 # MurelPresets runs the preset writer under Wine.
-targets=(Murel_VST3 Murel_Standalone MurelPresets)
+targets=(Murel_VST3 Murel_CLAP Murel_Standalone MurelPresets)
 [ "$tests" = OFF ] || targets+=(MurelTests MurelHostedTests)
 
 configure_build -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -41,7 +41,7 @@ configure_build -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/Windows
     -DMUREL_BUILD_TESTS="$tests" -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=OFF
 cmake --build "$build_dir" -j"$(build_jobs)" --target "${targets[@]}"
 
-load_facts "$build_dir" MUREL_VST3_BUNDLE MUREL_STANDALONE || fail "cannot use the build in $build_dir"
+load_facts "$build_dir" MUREL_VST3_BUNDLE MUREL_CLAP MUREL_STANDALONE || fail "cannot use the build in $build_dir"
 
 # The zip: hosts look for Murel.vst3 as a folder in "C:\Program Files\Common Files\VST3".
 staging=$build_dir/zip/Murel-$MUREL_VERSION-windows-x64
@@ -49,9 +49,11 @@ rm -rf "$build_dir/zip"
 mkdir -p "$staging"
 cp -r "$MUREL_VST3_BUNDLE" "$staging/Murel.vst3"
 cp "$MUREL_STANDALONE" "$staging/Murel.exe"
+# A CLAP is one file, a DLL named Murel.clap.
+cp "$MUREL_CLAP" "$staging/Murel.clap"
 mkdir -p "$staging/Presets"
 cp "$MUREL_VST3_PRESETS"/*.vstpreset "$staging/Presets/"
-x86_64-w64-mingw32-strip --strip-unneeded "$staging/Murel.exe" "$staging"/Murel.vst3/Contents/x86_64-win/*.vst3
+x86_64-w64-mingw32-strip --strip-unneeded "$staging/Murel.exe" "$staging/Murel.clap" "$staging"/Murel.vst3/Contents/x86_64-win/*.vst3
 cp LICENSE "$staging/LICENSE.txt"
 cp packaging/windows/INSTALL.txt "$staging/INSTALL.txt"
 cp "$build_dir/deps/prefix/share/licences/THIRD-PARTY.txt" "$staging/THIRD-PARTY.txt"

@@ -140,3 +140,17 @@ inline double toDouble (const char* text, CLocale locale) { return strtod_l (tex
 inline long toLong (const char* text, CLocale locale) { return strtol_l (text, nullptr, 10, locale); }
 #endif
 } // namespace Compat
+
+// The framework's Linux message thread for plug-ins (MessageThread, and
+// HostDrivenEventLoop for a host that runs the loop) and its event loop's
+// file descriptors, which a plug-in wrapper of the project's own drives: the
+// headers moved in JUCE 8, the classes into juce::detail.
+#if JUCE_MAJOR_VERSION >= 8
+    #define MUREL_COMPAT_LINUX_MESSAGE_THREAD_HEADER <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
+    #define MUREL_COMPAT_LINUX_EVENT_LOOP_HEADER <juce_events/native/juce_EventLoopInternal_linux.h>
+    #define MUREL_COMPAT_PLUGIN_CLIENT_DETAIL juce::detail
+#else
+    #define MUREL_COMPAT_LINUX_MESSAGE_THREAD_HEADER <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+    #define MUREL_COMPAT_LINUX_EVENT_LOOP_HEADER <juce_events/native/juce_linux_EventLoopInternal.h>
+    #define MUREL_COMPAT_PLUGIN_CLIENT_DETAIL juce
+#endif

@@ -1,0 +1,702 @@
+// The built Murel.clap through a raw CLAP host: what a CLAP host reads of it,
+// the values it refuses, that it sounds exactly as the VST3 does (parameter
+// changes inside a block included), its state through streams of every kind,
+// its tail, its audio thread and its editor under each message loop a host
+// may offer.
+#include "RawClapHost.h"
+#include "RawVst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+struct Expected
+{
+    clap_id id;
+    const char* name;
+    double min, max, defaultValue;
+};
+
+// The ids are fixed for good: a host's saved automation names them.
+constexpr Expected expectedParameters[] = {
+    { 1, "Frontier", -60.0, 6.0, 0.0 },
+    { 2, "Deviance", 1.0, 16.0, 1.0 },
+    { 3, "Dissolve", 0.5, 5.0, 0.5 },
+};
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+/** A loud burst, then quiet, then loud: the gate opens and closes. */
+Stereo workout (int numSamples)
+{
+    Stereo s { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto level = (i / 1500) % 3 == 1 ? 0.02f : 0.7f;
+        s.left[(size_t) i] = level * (float) std::sin (2.0 * M_PI * 440.0 * i / sampleRate);
+        s.right[(size_t) i] = 0.5f * level * (float) std::sin (2.0 * M_PI * 3000.0 * i / sampleRate);
+    }
+    return s;
+}
+
+Stereo slice (const Stereo& s, size_t start, size_t end)
+{
+    return { { s.left.begin() + (long) start, s.left.begin() + (long) end }, { s.right.begin() + (long) start, s.right.begin() + (long) end } };
+}
+
+void append (Stereo& to, const Stereo& piece)
+{
+    to.left.insert (to.left.end(), piece.left.begin(), piece.left.end());
+    to.right.insert (to.right.end(), piece.right.begin(), piece.right.end());
+}
+
+double normalised (clap_id id, double value)
+{
+    const auto& p = expectedParameters[id - 1];
+    return (value - p.min) / (p.max - p.min);
+}
+
+/** An instance, activated for blocks of up to maxBlock. */
+std::unique_ptr<RawClap::Instance> activated (uint32_t maxBlock = 4096, RawClap::Loop loop = RawClap::Loop::timerAndFd)
+{
+    auto instance = std::make_unique<RawClap::Instance> (RawClap::modulePath(), loop);
+    EXPECT_NE (instance->plugin, nullptr);
+    EXPECT_TRUE (instance->activate (sampleRate, maxBlock));
+    return instance;
+}
+
+std::unique_ptr<RawVst3::Instance> vst3 (int maxBlock)
+{
+    auto instance = std::make_unique<RawVst3::Instance> (RawVst3::modulePath());
+    EXPECT_TRUE (instance->setup (sampleRate, maxBlock));
+    return instance;
+}
+
+void expectSame (const Stereo& clap, const Stereo& vst3)
+{
+    ASSERT_EQ (clap.left.size(), vst3.left.size());
+    for (size_t i = 0; i < clap.left.size(); ++i)
+    {
+        ASSERT_EQ (clap.left[i], vst3.left[i]) << "left, sample " << i;
+        ASSERT_EQ (clap.right[i], vst3.right[i]) << "right, sample " << i;
+    }
+}
+
+//==============================================================================
+TEST (ClapDescriptor, NamesMurelAndCreatesNothingElse)
+{
+    const auto& factory = RawClap::factory (RawClap::modulePath());
+    ASSERT_EQ (factory.get_plugin_count (&factory), 1u);
+    const auto* d = factory.get_plugin_descriptor (&factory, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_STREQ (d->id, "audio.tarvo.murel");
+    EXPECT_STREQ (d->name, "Murel");
+    EXPECT_STREQ (d->vendor, "Tarvo");
+    EXPECT_STREQ (d->url, MUREL_MAKER_URL);
+    EXPECT_STREQ (d->version, MUREL_VERSION);
+
+    std::vector<std::string> features;
+    for (auto* f = d->features; f != nullptr && *f != nullptr; ++f)
+        features.emplace_back (*f);
+    EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "filter", "mono", "stereo" }));
+
+    EXPECT_EQ (factory.get_plugin_descriptor (&factory, 1), nullptr);
+    EXPECT_EQ (RawClap::entry (RawClap::modulePath()).get_factory ("clap.no-such-factory"), nullptr);
+
+    RawClap::Instance unknown (RawClap::modulePath(), RawClap::Loop::none, "audio.tarvo.not-murel");
+    EXPECT_EQ (unknown.plugin, nullptr);
+}
+
+TEST (ClapDescriptor, PortsLatencyAndLayouts)
+{
+    RawClap::Instance instance (RawClap::modulePath());
+    const auto* ports = instance.extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    const auto* configs = instance.extension<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    ASSERT_NE (ports, nullptr);
+    ASSERT_NE (configs, nullptr);
+    ASSERT_NE (instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY), nullptr);
+    EXPECT_EQ (instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (instance.plugin), 0u);
+    EXPECT_EQ (instance.extension<void> ("clap.no-such-extension"), nullptr);
+
+    for (const auto input : { true, false })
+    {
+        EXPECT_EQ (ports->count (instance.plugin, input), 1u);
+        clap_audio_port_info_t info {};
+        ASSERT_TRUE (ports->get (instance.plugin, 0, input, &info));
+        EXPECT_EQ (info.channel_count, 2u);
+        EXPECT_STREQ (info.port_type, CLAP_PORT_STEREO);
+        EXPECT_FALSE (ports->get (instance.plugin, 1, input, &info));
+    }
+
+    ASSERT_EQ (configs->count (instance.plugin), 2u);
+    clap_audio_ports_config_t mono {};
+    ASSERT_TRUE (configs->get (instance.plugin, 1, &mono));
+    EXPECT_EQ (mono.main_input_channel_count, 1u);
+    EXPECT_FALSE (configs->select (instance.plugin, 77));
+    ASSERT_TRUE (configs->select (instance.plugin, mono.id));
+
+    clap_audio_port_info_t info {};
+    ASSERT_TRUE (ports->get (instance.plugin, 0, false, &info));
+    EXPECT_EQ (info.channel_count, 1u);
+
+    // Mono runs in place and sounds.
+    ASSERT_TRUE (instance.activate (sampleRate, 512));
+    auto audio = workout (512);
+    std::vector<float> none;
+    EXPECT_EQ (instance.process (audio.left, none), CLAP_PROCESS_CONTINUE);
+    auto energy = 0.0;
+    for (auto s : audio.left)
+        energy += (double) s * s;
+    EXPECT_GT (energy, 0.0);
+
+    // A layout cannot change while active.
+    EXPECT_FALSE (configs->select (instance.plugin, 0));
+}
+
+//==============================================================================
+TEST (ClapParameters, RangesDefaultsAndTextRoundTrip)
+{
+    RawClap::Instance instance (RawClap::modulePath());
+    const auto* params = instance.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    ASSERT_NE (params, nullptr);
+    ASSERT_EQ (params->count (instance.plugin), std::size (expectedParameters));
+
+    for (uint32_t i = 0; i < std::size (expectedParameters); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.name);
+        clap_param_info_t info {};
+        ASSERT_TRUE (params->get_info (instance.plugin, i, &info));
+        EXPECT_EQ (info.id, expected.id);
+        EXPECT_STREQ (info.name, expected.name);
+        EXPECT_FLOAT_EQ ((float) info.min_value, (float) expected.min);
+        EXPECT_FLOAT_EQ ((float) info.max_value, (float) expected.max);
+        EXPECT_FLOAT_EQ ((float) info.default_value, (float) expected.defaultValue);
+        EXPECT_TRUE ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0);
+        EXPECT_FLOAT_EQ ((float) instance.value (expected.id), (float) expected.defaultValue);
+
+        for (const auto value : { expected.min, expected.defaultValue, (expected.min + expected.max) / 2.0, expected.max })
+        {
+            char text[64] {};
+            ASSERT_TRUE (params->value_to_text (instance.plugin, expected.id, value, text, sizeof (text)));
+            double back = std::nan ("");
+            ASSERT_TRUE (params->text_to_value (instance.plugin, expected.id, text, &back)) << text;
+            EXPECT_NEAR (back, value, 0.05) << text;
+            // A text the plug-in wrote reads back to the value it shows.
+            char again[64] {};
+            ASSERT_TRUE (params->value_to_text (instance.plugin, expected.id, back, again, sizeof (again)));
+            EXPECT_STREQ (again, text);
+        }
+
+        for (const auto* bad : { "", "abc", "nan", "dB", "--" })
+        {
+            double back = 0.0;
+            EXPECT_FALSE (params->text_to_value (instance.plugin, expected.id, bad, &back)) << "'" << bad << "'";
+        }
+    }
+
+    clap_param_info_t info {};
+    EXPECT_FALSE (params->get_info (instance.plugin, 3, &info));
+    double v = 0.0;
+    EXPECT_FALSE (params->get_value (instance.plugin, 99, &v));
+    char text[16];
+    EXPECT_FALSE (params->value_to_text (instance.plugin, 99, 0.0, text, sizeof (text)));
+
+    char tiny[4] {};
+    ASSERT_TRUE (params->value_to_text (instance.plugin, 1, -60.0, tiny, sizeof (tiny)));
+    EXPECT_EQ (std::strlen (tiny), 3u) << "a short buffer holds a cut text, ended";
+}
+
+TEST (ClapParameters, RefusesValuesThatAreNoNumberOrOutOfRange)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+
+    for (const auto inProcess : { false, true })
+    {
+        SCOPED_TRACE (inProcess ? "in a block" : "in a flush");
+        auto instance = activated (512);
+
+        const auto send = [&] (std::vector<RawClap::ParamEvent> events)
+        {
+            if (! inProcess)
+                return instance->flush (events);
+            auto audio = workout (512);
+            EXPECT_EQ (instance->process (audio.left, audio.right, events), CLAP_PROCESS_CONTINUE);
+        };
+
+        send ({ { 0, 1, -20.0 }, { 0, 2, 4.0 }, { 0, 3, 2.0 } });
+        ASSERT_FLOAT_EQ ((float) instance->value (1), -20.0f);
+
+        struct Case
+        {
+            clap_id id;
+            double value;
+        };
+        for (const auto& c : { Case { 1, nan }, Case { 1, inf }, Case { 1, -inf }, Case { 1, -60.5 }, Case { 1, 6.01 },
+                               Case { 2, 0.0 }, Case { 2, 17.0 }, Case { 3, 0.4 }, Case { 3, 1.0e9 }, Case { 3, nan },
+                               Case { 0, 1.0 }, Case { 4, 1.0 } })
+        {
+            send ({ { 0, c.id, c.value } });
+            EXPECT_FLOAT_EQ ((float) instance->value (1), -20.0f) << "id " << c.id << " value " << c.value;
+            EXPECT_FLOAT_EQ ((float) instance->value (2), 4.0f) << "id " << c.id << " value " << c.value;
+            EXPECT_FLOAT_EQ ((float) instance->value (3), 2.0f) << "id " << c.id << " value " << c.value;
+        }
+
+        // The ends of the range are values like any other.
+        send ({ { 0, 1, -60.0 }, { 0, 3, 5.0 } });
+        EXPECT_FLOAT_EQ ((float) instance->value (1), -60.0f);
+        EXPECT_FLOAT_EQ ((float) instance->value (3), 5.0f);
+
+        // Nothing the host sent comes back to it.
+        EXPECT_TRUE (instance->outEvents.empty());
+    }
+}
+
+//==============================================================================
+class ClapSound : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (ClapSound, SameAsTheVst3ForTheSameBlocksAndValues)
+{
+    const auto block = GetParam();
+    const auto audio = workout (12000);
+    auto clap = activated ((uint32_t) block);
+    auto reference = vst3 (block);
+
+    const std::vector<RawClap::ParamEvent> values { { 0, 1, -24.0 }, { 0, 2, 6.5 }, { 0, 3, 1.3 } };
+    clap->flush (values);
+    for (const auto& v : values)
+        reference->setParameter ((int) v.id - 1, normalised (v.id, v.value));
+
+    Stereo fromClap, fromVst3;
+    for (size_t start = 0; start < audio.left.size(); start += (size_t) block)
+    {
+        const auto end = std::min (audio.left.size(), start + (size_t) block);
+        auto a = slice (audio, start, end), b = a;
+        ASSERT_EQ (clap->process (a.left, a.right), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (reference->process (b.left, b.right), Steinberg::kResultOk);
+        append (fromClap, a);
+        append (fromVst3, b);
+    }
+    expectSame (fromClap, fromVst3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ClapSound, ::testing::Values (1, 64, 512, 513, 4096));
+
+/** Events inside one 512-sample block, and the samples where the plug-in
+    splits the block for them: an event less than 16 samples after the last
+    split (or the block's start) is applied at that split.
+*/
+struct MidBlock
+{
+    std::vector<RawClap::ParamEvent> events;
+    std::vector<uint32_t> splits; // one per event
+};
+
+class ClapSplits : public ::testing::TestWithParam<MidBlock>
+{
+};
+
+TEST_P (ClapSplits, AnEventTakesEffectAtItsSample)
+{
+    constexpr int block = 512;
+    const auto& c = GetParam();
+    const auto audio = workout (4 * block);
+    auto clap = activated (block);
+    auto reference = vst3 (block);
+
+    Stereo fromClap, fromVst3;
+    for (size_t start = 0; start < audio.left.size(); start += block)
+    {
+        auto a = slice (audio, start, start + block);
+        auto events = c.events;
+        // Each block moves the values somewhere else, so every block's splits are heard.
+        for (auto& e : events)
+            e.value = expectedParameters[e.id - 1].min
+                      + std::fmod (e.value + 0.37 * (double) (start / block), 1.0) * (expectedParameters[e.id - 1].max - expectedParameters[e.id - 1].min);
+        ASSERT_EQ (clap->process (a.left, a.right, events), CLAP_PROCESS_CONTINUE);
+        append (fromClap, a);
+
+        // The VST3 side splits by hand and sets each value between its pieces.
+        uint32_t done = 0;
+        for (size_t i = 0; i <= events.size(); ++i)
+        {
+            const auto at = i < events.size() ? c.splits[i] : (uint32_t) block;
+            if (at > done)
+            {
+                auto b = slice (audio, start + done, start + at);
+                ASSERT_EQ (reference->process (b.left, b.right), Steinberg::kResultOk);
+                append (fromVst3, b);
+                done = at;
+            }
+            if (i < events.size())
+                reference->setParameter ((int) events[i].id - 1, normalised (events[i].id, events[i].value));
+        }
+    }
+    expectSame (fromClap, fromVst3);
+}
+
+// Values are fractions of the range here; the test spreads them over it.
+INSTANTIATE_TEST_SUITE_P (Positions, ClapSplits,
+                          ::testing::Values (MidBlock { { { 0, 1, 0.1 } }, { 0 } },
+                                             MidBlock { { { 1, 1, 0.1 } }, { 0 } },
+                                             MidBlock { { { 15, 1, 0.1 } }, { 0 } },
+                                             MidBlock { { { 16, 1, 0.1 } }, { 16 } },
+                                             MidBlock { { { 17, 1, 0.9 } }, { 17 } },
+                                             MidBlock { { { 100, 1, 0.2 } }, { 100 } },
+                                             MidBlock { { { 511, 1, 0.2 } }, { 511 } },
+                                             MidBlock { { { 100, 1, 0.2 }, { 108, 3, 0.8 } }, { 100, 100 } },
+                                             MidBlock { { { 100, 1, 0.2 }, { 116, 1, 0.8 } }, { 100, 116 } },
+                                             MidBlock { { { 40, 1, 0.2 }, { 40, 2, 0.6 }, { 300, 3, 0.9 } }, { 40, 40, 300 } }));
+
+//==============================================================================
+struct ValuesSet
+{
+    double frontier, deviance, dissolve;
+};
+
+constexpr ValuesSet stateValues { -31.5, 9.2, 3.7 };
+
+void setValues (RawClap::Instance& instance, const ValuesSet& v)
+{
+    instance.flush ({ { 0, 1, v.frontier }, { 0, 2, v.deviance }, { 0, 3, v.dissolve } });
+}
+
+void expectValues (const RawClap::Instance& instance, const ValuesSet& v)
+{
+    EXPECT_NEAR (instance.value (1), v.frontier, 1.0e-4);
+    EXPECT_NEAR (instance.value (2), v.deviance, 1.0e-4);
+    EXPECT_NEAR (instance.value (3), v.dissolve, 1.0e-4);
+}
+
+TEST (ClapState, ThroughChunksOfAnySize)
+{
+    RawClap::Instance source (RawClap::modulePath());
+    setValues (source, stateValues);
+    const auto whole = source.saveState (4096);
+    ASSERT_GT (whole.size(), 16u);
+
+    for (const size_t chunk : { 1, 7, 4096 })
+    {
+        SCOPED_TRACE ("chunks of " + std::to_string (chunk));
+        EXPECT_EQ (source.saveState (chunk), whole);
+
+        RawClap::Instance target (RawClap::modulePath());
+        const auto rescans = target.rescans.load();
+        ASSERT_TRUE (target.loadState (whole, chunk));
+        expectValues (target, stateValues);
+        EXPECT_GT (target.rescans.load(), rescans) << "the host is told to read the values again";
+        EXPECT_EQ (target.saveState(), whole);
+    }
+}
+
+TEST (ClapState, ReadsTheVst3sStateAndTheVst3ReadsItsOwn)
+{
+    auto reference = vst3 (512);
+    reference->setParameter (0, normalised (1, stateValues.frontier));
+    reference->setParameter (1, normalised (2, stateValues.deviance));
+    reference->setParameter (2, normalised (3, stateValues.dissolve));
+    const auto fromVst3 = reference->getState();
+
+    RawClap::Instance clap (RawClap::modulePath());
+    ASSERT_TRUE (clap.loadState (fromVst3, 7));
+    expectValues (clap, stateValues);
+
+    auto other = vst3 (512);
+    ASSERT_EQ (other->setState (clap.saveState()), Steinberg::kResultOk);
+    const auto values = other->parameterValues();
+    ASSERT_GE (values.size(), 3u);
+    EXPECT_NEAR (values[0], normalised (1, stateValues.frontier), 1.0e-5);
+    EXPECT_NEAR (values[1], normalised (2, stateValues.deviance), 1.0e-5);
+    EXPECT_NEAR (values[2], normalised (3, stateValues.dissolve), 1.0e-5);
+}
+
+TEST (ClapState, ReadsAStateAnOlderVst3Saved)
+{
+    std::ifstream file (MUREL_RAW_STATES_DIR "/saved-1.0.2-bypassed.vst3state", std::ios::binary);
+    const std::vector<char> saved { std::istreambuf_iterator<char> (file), {} };
+    ASSERT_FALSE (saved.empty());
+    RawClap::Instance clap (RawClap::modulePath());
+    EXPECT_TRUE (clap.loadState (saved, 1));
+}
+
+/** A stream that reads `good` bytes of the blob and then fails, or stops. */
+struct BrokenIn
+{
+    std::vector<char> bytes;
+    size_t good, position = 0;
+    int64_t then; // what a read past `good` returns
+    clap_istream_t stream { this, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+                            {
+                                auto& self = *static_cast<BrokenIn*> (s->ctx);
+                                if (self.position >= self.good)
+                                    return self.then;
+                                const auto n = std::min<uint64_t> (size, self.good - self.position);
+                                std::memcpy (buffer, self.bytes.data() + self.position, n);
+                                self.position += n;
+                                return (int64_t) n;
+                            } };
+};
+
+struct BrokenOut
+{
+    int64_t result;
+    clap_ostream_t stream { this, [] (const clap_ostream_t* s, const void*, uint64_t) { return static_cast<BrokenOut*> (s->ctx)->result; } };
+};
+
+TEST (ClapState, AFailedOrDamagedLoadIsReportedAndChangesNothing)
+{
+    RawClap::Instance source (RawClap::modulePath());
+    setValues (source, stateValues);
+    const auto whole = source.saveState();
+    constexpr ValuesSet before { -12.0, 2.0, 1.0 };
+
+    struct Case
+    {
+        const char* what;
+        size_t good;
+        int64_t then;
+    };
+    for (const auto& c : { Case { "empty", 0, 0 }, Case { "truncated", whole.size() / 2, 0 }, Case { "its last tag cut", whole.size() - 2, 0 },
+                           Case { "a read fails at once", 0, -1 }, Case { "a read fails midway", whole.size() / 2, -1 },
+                           Case { "a read fails at the end", whole.size(), -1 } })
+    {
+        SCOPED_TRACE (c.what);
+        RawClap::Instance target (RawClap::modulePath());
+        setValues (target, before);
+        BrokenIn in { whole, c.good, 0, c.then };
+        EXPECT_FALSE (target.extension<clap_plugin_state_t> (CLAP_EXT_STATE)->load (target.plugin, &in.stream));
+        expectValues (target, before);
+    }
+
+    // Not a state at all.
+    RawClap::Instance target (RawClap::modulePath());
+    setValues (target, before);
+    EXPECT_FALSE (target.loadState (std::vector<char> (300, 'x')));
+    expectValues (target, before);
+
+    for (const int64_t result : { 0, -1 })
+    {
+        BrokenOut out { result };
+        EXPECT_FALSE (source.extension<clap_plugin_state_t> (CLAP_EXT_STATE)->save (source.plugin, &out.stream))
+            << "a write that returns " << result;
+    }
+}
+
+//==============================================================================
+TEST (ClapTail, FollowsDissolveAndIsAnnouncedWhenItChanges)
+{
+    auto instance = activated (512);
+    const auto* tail = instance->extension<clap_plugin_tail_t> (CLAP_EXT_TAIL);
+    ASSERT_NE (tail, nullptr);
+    EXPECT_EQ (tail->get (instance->plugin), 24000u);
+
+    auto audio = workout (512);
+    ASSERT_EQ (instance->process (audio.left, audio.right), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (instance->tailChanges.load(), 0);
+
+    ASSERT_EQ (instance->process (audio.left, audio.right, { { 10, 3, 2.0 } }), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (tail->get (instance->plugin), 96000u);
+    EXPECT_EQ (instance->tailChanges.load(), 1);
+
+    // Another parameter leaves the tail alone.
+    ASSERT_EQ (instance->process (audio.left, audio.right, { { 10, 1, -10.0 } }), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (instance->tailChanges.load(), 1);
+}
+
+TEST (ClapAudioThread, AllocatesNothingAndTakesNoLock)
+{
+    if (! MUREL_RAW_CLAP_WATCH)
+        GTEST_SKIP() << "a sanitizer build watches no allocations (the sanitizer owns malloc)";
+
+    for (const auto block : { 1, 64, 4096 })
+    {
+        SCOPED_TRACE (std::to_string (block) + " samples");
+        auto instance = activated ((uint32_t) block);
+        auto audio = workout (block);
+        for (int i = 0; i < 4; ++i)
+            instance->process (audio.left, audio.right);
+
+        instance->watch = true;
+        int allocations = 0, locksAlone = 0, locksWithChanges = 0;
+        for (int i = 0; i < 100; ++i)
+        {
+            const auto changes = i % 2 == 1;
+            std::vector<RawClap::ParamEvent> events;
+            if (changes)
+                events = { { 0, 1, -50.0 + i * 0.4 }, { (uint32_t) block / 2, 3, 0.5 + 0.04 * i } };
+            instance->process (audio.left, audio.right, events);
+            allocations += instance->lastAllocations;
+            (changes ? locksWithChanges : locksAlone) += instance->lastLocks;
+        }
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (locksAlone, 0);
+        // A value reaches the processor through the framework's parameter
+        // listeners, which hold the parameter's and the processor's listener
+        // locks while they run; nothing else waits.
+        EXPECT_LE (locksWithChanges, 50 * 2 * 2);
+    }
+}
+
+//==============================================================================
+struct Window
+{
+    Display* display = XOpenDisplay (nullptr);
+    ::Window window = 0;
+
+    Window()
+    {
+        if (display != nullptr)
+        {
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 1400, 0, 0, 0);
+            XMapWindow (display, window);
+            XFlush (display);
+        }
+    }
+
+    ~Window()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+};
+
+struct Editor
+{
+    RawClap::Instance& instance;
+    const clap_plugin_gui_t* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+
+    bool open (const Window& parent)
+    {
+        if (gui == nullptr || ! gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false))
+            return false;
+        EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+        if (! gui->create (instance.plugin, CLAP_WINDOW_API_X11, false))
+            return false;
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent.window;
+        return gui->set_parent (instance.plugin, &window) && gui->show (instance.plugin);
+    }
+
+    std::pair<uint32_t, uint32_t> size() const
+    {
+        uint32_t w = 0, h = 0;
+        EXPECT_TRUE (gui->get_size (instance.plugin, &w, &h));
+        return { w, h };
+    }
+};
+
+class ClapEditor : public ::testing::TestWithParam<RawClap::Loop>
+{
+};
+
+TEST_P (ClapEditor, OpensResizesAndCloses)
+{
+    Window parent;
+    if (parent.display == nullptr)
+        GTEST_SKIP() << "no display";
+
+    RawClap::Instance instance (RawClap::modulePath(), GetParam());
+    Editor editor { instance };
+    ASSERT_TRUE (editor.open (parent));
+    instance.pumpFor (200);
+
+    if (GetParam() == RawClap::Loop::fd || GetParam() == RawClap::Loop::timerAndFd)
+        EXPECT_FALSE (instance.fds.empty()) << "the framework's descriptors go to the host";
+    if (GetParam() == RawClap::Loop::timer || GetParam() == RawClap::Loop::timerAndFd)
+        EXPECT_EQ (instance.timers.size(), 1u);
+    EXPECT_EQ (instance.wrongThreadCalls.load(), 0);
+
+    const auto [width, height] = editor.size();
+    EXPECT_EQ (height, 3 * width);
+    EXPECT_GE (width, 150u);
+
+    clap_gui_resize_hints_t hints {};
+    ASSERT_TRUE (editor.gui->get_resize_hints (instance.plugin, &hints));
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width * 3, hints.aspect_ratio_height);
+
+    struct Adjust
+    {
+        uint32_t askW, askH, w, h;
+    };
+    for (const auto& a : { Adjust { 300, 900, 300, 900 }, Adjust { 1000, 1000, 333, 999 }, Adjust { 10, 10, 150, 450 },
+                           Adjust { 5000, 90000, 600, 1800 } })
+    {
+        auto w = a.askW, h = a.askH;
+        ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w, &h));
+        EXPECT_EQ (w, a.w) << a.askW << "x" << a.askH;
+        EXPECT_EQ (h, a.h) << a.askW << "x" << a.askH;
+    }
+
+    EXPECT_TRUE (editor.gui->set_size (instance.plugin, 300, 900));
+    instance.pumpFor (100);
+    EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (300, 900)));
+
+    // At twice the scale the host's pixels are twice the editor's.
+    ASSERT_TRUE (editor.gui->set_scale (instance.plugin, 2.0));
+    instance.pumpFor (50);
+    EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (600, 1800)));
+    auto w = 1000u, h = 3000u;
+    ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w, &h));
+    EXPECT_EQ (w, 1000u);
+    EXPECT_EQ (h, 3000u);
+    EXPECT_FALSE (editor.gui->set_scale (instance.plugin, std::nan ("")));
+
+    editor.gui->destroy (instance.plugin);
+    EXPECT_TRUE (instance.fds.empty()) << "every descriptor is given back";
+    EXPECT_TRUE (instance.timers.empty());
+}
+
+TEST_P (ClapEditor, TwoInstancesTheFirstClosingFirst)
+{
+    Window parentA, parentB;
+    if (parentA.display == nullptr)
+        GTEST_SKIP() << "no display";
+
+    auto first = std::make_unique<RawClap::Instance> (RawClap::modulePath(), GetParam());
+    RawClap::Instance second (RawClap::modulePath(), GetParam());
+    Editor a { *first }, b { second };
+    ASSERT_TRUE (a.open (parentA));
+    ASSERT_TRUE (b.open (parentB));
+    first->pumpFor (100);
+
+    a.gui->destroy (first->plugin);
+    first.reset();
+    second.pumpFor (100);
+
+    // The second editor still answers, and its messages still run.
+    EXPECT_TRUE (b.gui->set_size (second.plugin, 450, 1350));
+    second.pumpFor (100);
+    EXPECT_EQ (b.size(), (std::pair<uint32_t, uint32_t> (450, 1350)));
+    b.gui->destroy (second.plugin);
+}
+
+std::string loopName (const ::testing::TestParamInfo<RawClap::Loop>& info)
+{
+    const char* names[] = { "Neither", "Timer", "Fd", "TimerAndFd" };
+    return names[(int) info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P (Loops, ClapEditor,
+                          ::testing::Values (RawClap::Loop::none, RawClap::Loop::timer, RawClap::Loop::fd, RawClap::Loop::timerAndFd),
+                          loopName);
+} // namespace
