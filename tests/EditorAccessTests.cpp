@@ -641,6 +641,19 @@ TEST_F (EditorAccessTest, EveryControlHasATitleADescriptionARoleAndItsValueAsTex
     EXPECT_TRUE (buttonNamed (*settingsPage, "TarvoButton").getTooltip().contains (MUREL_MAKER_URL));
 }
 
+TEST_F (EditorAccessTest, EachKnobsTooltipAndDescriptionAreItsParametersSentence)
+{
+    openAt (300, DesignMode::Light);
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& spec = KelParameters::all[i];
+        EXPECT_EQ (knobs[i]->getTitle(), spec.name);
+        EXPECT_EQ (knobs[i]->getTooltip(), spec.description) << spec.name;
+        EXPECT_EQ (knobs[i]->getDescription(), spec.description) << spec.name;
+    }
+}
+
 TEST_F (EditorAccessTest, FocusGoesDownThePageAndKeysLandOnTheParameters)
 {
     openAt (300);

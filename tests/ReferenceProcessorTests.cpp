@@ -91,7 +91,8 @@ public:
     void prepare (double newSampleRate, float dissolve)
     {
         sampleRate = newSampleRate;
-        maxCutoff = std::min (20000.0f, static_cast<float> (0.5 * sampleRate * 0.95));
+        maxCutoff =
+            std::min (KelGateScale::maxCutoff, static_cast<float> (0.5 * sampleRate * KelGateScale::nyquistShare));
 
         noise.brown = 0.0f;
         noise.level = 0.002f;

@@ -30,4 +30,10 @@ constexpr float decadesAbove (float frequency, int decades) noexcept
 
 /** The fully open filter's cutoff (20 kHz), where the sample rate leaves room for it. */
 inline constexpr float maxCutoff = decadesAbove (minCutoff, cutoffDecades);
+
+/** Where it does not, the open cutoff is this share of the Nyquist frequency:
+    a filter tuned at Nyquist itself would be unstable. A double, so that the
+    ceiling is formed in double before it is rounded to float.
+*/
+inline constexpr double nyquistShare = 0.95;
 } // namespace KelGateScale

@@ -110,7 +110,7 @@ float KelGateChannel::cutoffForLevel (float followedLevel, float frontier, float
 
 float KelGateChannel::maxCutoffFor (double rate) noexcept
 {
-    return juce::jmin (KelGateScale::maxCutoff, static_cast<float> (0.5 * rate * 0.95));
+    return juce::jmin (KelGateScale::maxCutoff, static_cast<float> (0.5 * rate * KelGateScale::nyquistShare));
 }
 
 void KelGateChannel::prepare (const KelDspSpec& spec)

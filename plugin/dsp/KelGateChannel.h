@@ -47,7 +47,7 @@ public:
     /** Cutoff in Hz for a followed level, threshold and curve exponent. */
     static float cutoffForLevel (float level, float frontier, float deviance, float maxCutoff);
 
-    /** The highest cutoff at a sample rate: 0.95 of Nyquist, at most KelGateScale::maxCutoff. */
+    /** The highest cutoff at a sample rate: KelGateScale::nyquistShare of Nyquist, at most KelGateScale::maxCutoff. */
     static float maxCutoffFor (double sampleRate) noexcept;
 
     /** Takes the stream's rate and resets (not real-time safe). */

@@ -45,18 +45,9 @@ KelMotorPanel::KelMotorPanel (KelEditorHost& host, const DesignMode& mode) :
     lightBackground = KelDrawables::load (BinaryData::murelbgwhite_svg, BinaryData::murelbgwhite_svgSize);
     darkBackground = KelDrawables::load (BinaryData::murelbgblack_svg, BinaryData::murelbgblack_svgSize);
 
-    setUpKnob (frontierSlider,
-               frontierAttachment,
-               KelParameters::frontier,
-               "The input level in decibels at which the gate is fully open");
-    setUpKnob (devianceSlider,
-               devianceAttachment,
-               KelParameters::deviance,
-               "How steeply the gate closes as the input falls below the frontier");
-    setUpKnob (dissolveSlider,
-               dissolveAttachment,
-               KelParameters::dissolve,
-               "How long in seconds the gate takes to close after the input falls");
+    setUpKnob (frontierSlider, frontierAttachment, KelParameters::frontier);
+    setUpKnob (devianceSlider, devianceAttachment, KelParameters::deviance);
+    setUpKnob (dissolveSlider, dissolveAttachment, KelParameters::dissolve);
 
     // The marker's strip takes the pointer between the meters; it draws nothing.
     addAndMakeVisible (thresholdHandle);
@@ -186,8 +177,7 @@ juce::Rectangle<int> KelMotorPanel::getMarkerBounds() const
 
 void KelMotorPanel::setUpKnob (KelSlider& slider,
                                std::unique_ptr<SliderAttachment>& attachment,
-                               const KelParameters::Spec& spec,
-                               const juce::String& description)
+                               const KelParameters::Spec& spec)
 {
     slider.setSliderStyle (juce::Slider::Rotary);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 50, 50);
@@ -200,7 +190,9 @@ void KelMotorPanel::setUpKnob (KelSlider& slider,
         slider.setTextValueSuffix (" " + parameter->getLabel());
 
     slider.setTitle (spec.name);
-    slider.setDescription (description);
+    // What the knob does, for the pointer and for assistive technology alike.
+    slider.setTooltip (spec.description);
+    slider.setDescription (spec.description);
     slider.addListener (this);
     slider.addMouseListener (this, false);
     slider.onFocusRingChanged = [this, &slider] (bool shown)

@@ -51,10 +51,7 @@ private:
     /** The height in pixels of the meters' decibel scale. */
     double scaleHeight() const;
 
-    void setUpKnob (KelSlider& slider,
-                    std::unique_ptr<SliderAttachment>& attachment,
-                    const KelParameters::Spec& spec,
-                    const juce::String& description);
+    void setUpKnob (KelSlider& slider, std::unique_ptr<SliderAttachment>& attachment, const KelParameters::Spec& spec);
 
     void describeMeter (KelVerticalMeter& meter, const juce::String& side);
     bool isReadoutSource (const juce::Component* component) const;

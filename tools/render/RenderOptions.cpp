@@ -137,11 +137,34 @@ Option fileOption (const char* name, const char* argument, const juce::String& h
             }};
 }
 
+/** Words joined into lines no longer than `width` (unless one word is), broken at spaces. */
+juce::String wrapped (const juce::StringArray& words, int width)
+{
+    juce::StringArray lines;
+
+    for (const auto& word : words)
+    {
+        if (lines.isEmpty() || lines[lines.size() - 1].length() + 1 + word.length() > width)
+            lines.add (word);
+        else
+            lines.getReference (lines.size() - 1) << " " << word;
+    }
+
+    return lines.joinIntoString ("\n");
+}
+
 Option parameterOption (const ParameterFlag& flag)
 {
     const auto& spec = flag.spec;
-    const auto help = juce::String (flag.description) + ", " + formatValue (spec.start) + " to "
-                      + formatValue (spec.end) + " (default " + formatValue (spec.defaultValue) + ")";
+
+    // The parameter table's sentence in lower case, as every option's text
+    // starts, then the range, which stays on one line.
+    const juce::String sentence (spec.description);
+    auto words =
+        juce::StringArray::fromTokens (sentence.substring (0, 1).toLowerCase() + sentence.substring (1) + ",", " ", {});
+    words.add (formatValue (spec.start) + " to " + formatValue (spec.end) + " (default "
+               + formatValue (spec.defaultValue) + ")");
+    const auto help = wrapped (words, 57);
 
     return {flag.flag,
             flag.argument,
@@ -414,12 +437,12 @@ juce::String finish (Options& options, const juce::StringArray& files, const juc
 
 const std::array<ParameterFlag, std::size (KelParameters::all)>& parameterFlags()
 {
-    // Ranges and defaults come from the plug-in's own parameter table, so that
-    // the tool's checks and help can never drift from what the knobs do.
+    // Ranges, defaults and descriptions come from the plug-in's own parameter
+    // table, so that the tool's checks and help can never drift from the knobs.
     static const std::array<ParameterFlag, std::size (KelParameters::all)> flags{{
-        {"--frontier", "DB", "level at which the gate is fully open", KelParameters::frontier, &Options::frontier},
-        {"--deviance", "X", "curve from level to cutoff", KelParameters::deviance, &Options::deviance},
-        {"--dissolve", "SEC", "release time of the level follower", KelParameters::dissolve, &Options::dissolve},
+        {"--frontier", "DB", KelParameters::frontier, &Options::frontier},
+        {"--deviance", "X", KelParameters::deviance, &Options::deviance},
+        {"--dissolve", "SEC", KelParameters::dissolve, &Options::dissolve},
     }};
 
     return flags;

@@ -55,15 +55,14 @@ struct Options
     }
 };
 
-/** A knob's option: its words on the command line and in --help, the
-    parameter it sets (whose table gives its range, default and unit), and
-    where Options keeps the value asked for.
+/** A knob's option: its words on the command line, the parameter it sets
+    (whose table gives its range, default, unit and the sentence --help
+    prints), and where Options keeps the value asked for.
 */
 struct ParameterFlag
 {
     const char* flag;
     const char* argument;
-    const char* description;
     const KelParameters::Spec& spec;
     std::optional<float> Options::*field;
 };
