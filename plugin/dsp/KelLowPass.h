@@ -50,10 +50,7 @@ public:
 
     void reset() noexcept { state = {}; }
 
-    void process (float* samples, int numSamples) noexcept
-    {
-        LowPassKernels::filter (with (samples), numSamples);
-    }
+    void process (float* samples, int numSamples) noexcept { LowPassKernels::filter (with (samples), numSamples); }
 
     /** The filter with a block's samples, for a loop that runs it beside
         other work (see KelLowPassPair).

@@ -24,7 +24,10 @@ public:
     template <typename PerFrame>
     PerFrame process (float* first, float* second, int numSamples, PerFrame alsoEachFrame) noexcept
     {
-        return LowPassKernels::filterPair (filters[0].with (first), filters[1].with (second), numSamples, alsoEachFrame);
+        return LowPassKernels::filterPair (filters[0].with (first),
+                                           filters[1].with (second),
+                                           numSamples,
+                                           alsoEachFrame);
     }
 
     void process (float* first, float* second, int numSamples) noexcept
