@@ -1,8 +1,8 @@
 #include "BenchRegistry.h"
 #include "BenchSignals.h"
 
-#include "dsp/KelLowPass.h"
 #include "dsp/KelDarkCharacter.h"
+#include "dsp/KelLowPassPair.h"
 #include "dsp/KelNoiseGenerator.h"
 #include "dsp/KelSaturator.h"
 #include "MurelAudioProcessor.h"
@@ -60,10 +60,10 @@ void stereoKernel (benchmark::State& state)
     const auto numSamples = static_cast<int> (state.range (0));
     juce::ScopedNoDenormals noDenormals;
 
-    KelLowPass filters[2];
+    KelLowPassPair filters;
 
-    for (auto& filter : filters)
-        filter.setCutoff (sampleRate, 1000.0f, 0.707f);
+    for (size_t index = 0; index < 2; ++index)
+        filters[index].setCutoff (sampleRate, 1000.0f, 0.707f);
 
     juce::AudioBuffer<float> buffer (2, numSamples);
     BenchSignals::Feed feed;
@@ -71,11 +71,7 @@ void stereoKernel (benchmark::State& state)
     for (auto _ : state)
     {
         feed.next (buffer);
-        KelLowPass::processPair (filters[0],
-                                 buffer.getWritePointer (0),
-                                 filters[1],
-                                 buffer.getWritePointer (1),
-                                 numSamples);
+        filters.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }

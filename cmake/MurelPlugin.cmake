@@ -40,7 +40,6 @@ target_sources (Murel
         ${murel_plugin_dir}/dsp/KelDarkCharacter.cpp
         ${murel_plugin_dir}/dsp/KelGate.cpp
         ${murel_plugin_dir}/dsp/KelGateChannel.cpp
-        ${murel_plugin_dir}/dsp/KelLowPass.cpp
         ${murel_plugin_dir}/dsp/KelNoiseGenerator.cpp
         ${murel_plugin_dir}/dsp/KelSaturator.cpp
         ${murel_plugin_dir}/dsp/kernels/LowPassKernels.cpp
@@ -73,24 +72,25 @@ if (TARGET Murel_Standalone)
     target_compile_definitions (Murel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 endif()
 
-# The saturator repeats the C library's tanhf operation for operation, the
-# low-pass kernels the framework's filter (the stereo loop runs the noise's
-# integrator too); a fused multiply-add would round differently. On x86-64
-# eight- and sixteen-lane copies of the saturator are built for AVX2 and
-# AVX-512 and chosen at run time when the processor has them.
+# The signal path is built without floating-point contraction, every source
+# under plugin/dsp alike: the saturator repeats the C library's tanhf
+# operation for operation, the low-pass the framework's filter, and the noise
+# its own sequence, and a fused multiply-add would round differently. On
+# x86-64 eight- and sixteen-lane copies of the saturator are built for AVX2
+# and AVX-512 (which has fused multiply-adds) and chosen at run time when the
+# processor has them.
 if (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorKernels.cpp ${murel_plugin_dir}/dsp/KelLowPass.cpp
-                                 ${murel_plugin_dir}/dsp/kernels/LowPassKernels.cpp ${murel_plugin_dir}/dsp/kernels/NoiseKernels.cpp
-                                 ${murel_plugin_dir}/dsp/KelGate.cpp ${murel_plugin_dir}/dsp/KelDarkCharacter.cpp
-                                 PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
-
     # The wide copies match glibc's tanhf only; elsewhere the plain path runs.
     if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT APPLE AND NOT WIN32)
         target_sources (Murel PRIVATE ${murel_plugin_dir}/dsp/kernels/SaturatorEightWide.cpp ${murel_plugin_dir}/dsp/kernels/SaturatorSixteenWide.cpp)
-        set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorEightWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
-        set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorSixteenWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f;-ffp-contract=off")
+        set_property (SOURCE ${murel_plugin_dir}/dsp/kernels/SaturatorEightWide.cpp APPEND PROPERTY COMPILE_OPTIONS -mavx2)
+        set_property (SOURCE ${murel_plugin_dir}/dsp/kernels/SaturatorSixteenWide.cpp APPEND PROPERTY COMPILE_OPTIONS -mavx512f)
         set_source_files_properties (${murel_plugin_dir}/dsp/kernels/SaturatorKernels.cpp PROPERTIES COMPILE_DEFINITIONS MUREL_SATURATOR_WIDE=1)
     endif()
+
+    get_target_property (murel_dsp_sources Murel SOURCES)
+    list (FILTER murel_dsp_sources INCLUDE REGEX "/plugin/dsp/")
+    set_property (SOURCE ${murel_dsp_sources} APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
 endif()
 
 # The editor, state and Standalone units share one precompiled copy of the

@@ -7,6 +7,8 @@
 
 namespace
 {
+constexpr float filterQ = 0.707f;
+
 /** The value when it is finite (and then remembered as the last good one),
     otherwise the last good one. A host may hand us NaN through automation or
     its own state; one NaN in the cutoff would make every later sample NaN.
@@ -57,8 +59,12 @@ void KelGate::reset() noexcept
     // NaN equals no Dissolve, so the next block retimes every follower.
     currentDissolve = std::numeric_limits<float>::quiet_NaN();
 
-    for (auto& channel : channels)
-        channel.reset();
+    for (size_t index = 0; index < channels.size(); ++index)
+    {
+        channels[index].reset();
+        lowPasses[index].setCutoff (sampleRate, maxCutoff, filterQ);
+        lowPasses[index].reset();
+    }
 
     darkCharacter.reset();
 
@@ -164,7 +170,8 @@ void KelGate::processControlBlock (const Block& block,
             filtered[index] = parameters.dark ? channel.drift (glided[index], numSamples, driftRandom) : glided[index];
         });
 
-    forEachChannel ([&] (KelGateChannel& channel, int index) { channel.setCutoff (filtered[index]); });
+    forEachChannel ([&] (KelGateChannel&, int index)
+                    { lowPasses[static_cast<size_t> (index)].setCutoff (sampleRate, filtered[index], filterQ); });
 
     publishMeters (numActive, glided, filtered);
 
@@ -227,16 +234,25 @@ void KelGate::filter (const Block& block,
 {
     const auto numSamples = static_cast<int> (block.getNumSamples());
 
-    // Two channels' filters are two independent chains: one loop overlaps them.
+    // Two channels' filters are two independent chains: one loop overlaps
+    // them, and a stereo dark block's noise integrator runs in it as a third.
     if (numActive == 2)
-        KelGateChannel::filterPair (channels[0],
-                                    block.getChannelPointer (0),
-                                    measured[0].finite,
-                                    channels[1],
-                                    block.getChannelPointer (1),
-                                    measured[1].finite,
-                                    numSamples,
-                                    integration);
+    {
+        auto* first = block.getChannelPointer (0);
+        auto* second = block.getChannelPointer (1);
+
+        if (integration != nullptr)
+            *integration = lowPasses.process (first, second, numSamples, *integration);
+        else
+            lowPasses.process (first, second, numSamples);
+    }
     else
-        channels[0].filter (block.getChannelPointer (0), numSamples, measured[0].finite);
+    {
+        lowPasses[0].process (block.getChannelPointer (0), numSamples);
+    }
+
+    // A non-finite sample would otherwise stay in the filter state for ever.
+    for (int index = 0; index < numActive; ++index)
+        if (! measured[index].finite)
+            lowPasses[static_cast<size_t> (index)].reset();
 }

@@ -5,6 +5,7 @@
 #include "dsp/KelDspSpec.h"
 #include "dsp/KelGateChannel.h"
 #include "dsp/KelGateMeters.h"
+#include "dsp/KelLowPassPair.h"
 
 #include <array>
 #include <atomic>
@@ -101,6 +102,7 @@ private:
     float currentDissolve = std::numeric_limits<float>::quiet_NaN();
 
     std::array<KelGateChannel, KelGateMeters::numSides> channels;
+    KelLowPassPair lowPasses; // the channels' filters, index for index
     KelDarkCharacter darkCharacter;
     juce::Random driftRandom; // reached only from the audio thread
     KelGateMeters& meters;

@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr float filterQ = 0.707f;
 constexpr double cutoffGlideSeconds = 0.25;
 constexpr double driftLegSeconds = 5.0;
 constexpr float driftRangeHz = 50.0f;
@@ -122,9 +121,6 @@ void KelGateChannel::prepare (const KelDspSpec& spec)
 
 void KelGateChannel::reset() noexcept
 {
-    lowPass.setCutoff (sampleRate, maxCutoff, filterQ);
-    lowPass.reset();
-
     level.reset (sampleRate, 0.0);
     level.setCurrentAndTargetValue (KelGateScale::floorDb);
     cutoff.reset (sampleRate, cutoffGlideSeconds);
@@ -162,17 +158,6 @@ float KelGateChannel::drift (float cutoffHz, int numSamples, juce::Random& rando
 
     const auto offset = advanceToBlockEnd (wander, numSamples);
     return juce::jlimit (KelGateScale::minCutoff, maxCutoff, cutoffHz + offset);
-}
-
-void KelGateChannel::setCutoff (float cutoffHz) { lowPass.setCutoff (sampleRate, cutoffHz, filterQ); }
-
-void KelGateChannel::filter (float* samples, int numSamples, bool inputWasFinite)
-{
-    lowPass.process (samples, numSamples);
-
-    // A non-finite sample would otherwise stay in the filter state for ever.
-    if (! inputWasFinite)
-        lowPass.reset();
 }
 
 float KelGateChannel::advanceToBlockEnd (Smoother& smoother, int numSamples)

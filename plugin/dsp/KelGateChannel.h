@@ -5,11 +5,11 @@
 
 #include "common/KelGateScale.h"
 #include "dsp/KelDspSpec.h"
-#include "dsp/KelLowPass.h"
 
-/** One channel of the gate: its level follower, its cutoff glide, its drift
-    and its low-pass filter. The gate runs the same steps on every channel, in
-    the order of one block: follow, map, glide, drift, filter.
+/** One channel of the gate's control: its level follower, its cutoff glide
+    and its drift. The gate runs the same steps on every channel, in the order
+    of one block: follow, map, glide, drift; it tunes and runs the channels'
+    filters itself (KelLowPassPair), so that two run in one loop.
 */
 class KelGateChannel
 {
@@ -53,8 +53,8 @@ public:
     /** Takes the stream's rate and resets (not real-time safe). */
     void prepare (const KelDspSpec& spec);
 
-    /** Silence, an open filter at the highest cutoff and no drift. The
-        follower falls at once until setDissolve() times it.
+    /** Silence, the cutoff at its highest and no drift. The follower falls
+        at once until setDissolve() times it.
     */
     void reset() noexcept;
 
@@ -74,35 +74,6 @@ public:
     */
     float drift (float cutoff, int numSamples, juce::Random& random);
 
-    /** Tunes the filter for the block. Real-time safe: nothing is allocated. */
-    void setCutoff (float cutoff);
-
-    /** Low-pass filters one channel of samples in place. */
-    void filter (float* samples, int numSamples, bool inputWasFinite);
-
-    /** filter() for two channels at once: the same output, in about the time
-        of one. With an integration, the noise's integrator runs in the same
-        loop (see KelLowPass::processPair).
-    */
-    static void filterPair (KelGateChannel& first,
-                            float* firstSamples,
-                            bool firstWasFinite,
-                            KelGateChannel& second,
-                            float* secondSamples,
-                            bool secondWasFinite,
-                            int numSamples,
-                            NoiseKernels::Integration* integration)
-    {
-        KelLowPass::processPair (first.lowPass, firstSamples, second.lowPass, secondSamples, numSamples, integration);
-
-        // A non-finite sample would otherwise stay in the filter state for ever.
-        if (! firstWasFinite)
-            first.lowPass.reset();
-
-        if (! secondWasFinite)
-            second.lowPass.reset();
-    }
-
     float getLevel() const noexcept { return level.getCurrentValue(); }
 
 private:
@@ -111,7 +82,6 @@ private:
     double sampleRate = 44100.0;
     float maxCutoff = KelGateScale::maxCutoff;
     Smoother level, cutoff, wander;
-    KelLowPass lowPass;
 
     JUCE_LEAK_DETECTOR (KelGateChannel)
 };

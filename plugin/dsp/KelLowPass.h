@@ -14,9 +14,10 @@
     Its output is the framework filter's, bit for bit: the loops are
     LowPassKernels', built without floating-point contraction.
 
-    It exists so that two channels can be filtered in one loop: each channel's
-    filter is one long chain of dependent operations, and two chains run side
-    by side overlap, where one after the other they cannot.
+    It exists so that two channels can be filtered in one loop
+    (KelLowPassPair): each channel's filter is one long chain of dependent
+    operations, and two chains run side by side overlap, where one after the
+    other they cannot.
 */
 class KelLowPass
 {
@@ -49,20 +50,12 @@ public:
 
     void reset() noexcept { state = {}; }
 
-    void process (float* samples, int numSamples) noexcept
-    {
-        LowPassKernels::filter ({coefficients, state, samples}, numSamples);
-    }
+    void process (float* samples, int numSamples) noexcept { LowPassKernels::filter (with (samples), numSamples); }
 
-    /** Two filters over two channels of the same length, in one loop. With an
-        integration, the noise's integrator runs in that loop too.
+    /** The filter with a block's samples, for a loop that runs it beside
+        other work (see KelLowPassPair).
     */
-    static void processPair (KelLowPass& first,
-                             float* firstSamples,
-                             KelLowPass& second,
-                             float* secondSamples,
-                             int numSamples,
-                             NoiseKernels::Integration* integration = nullptr) noexcept;
+    LowPassKernels::Channel with (float* samples) noexcept { return {coefficients, state, samples}; }
 
 private:
     /** What setCutoff() last made the coefficients from; a zero rate when

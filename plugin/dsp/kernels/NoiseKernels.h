@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The noise's kernels as plain functions: KelNoiseGenerator keeps the engine's
-// state and calls them; the gate's stereo filter loop runs the integrator step.
+// state and calls them; the gate's stereo filter loop runs the integrator's steps.
 
 namespace NoiseKernels
 {
@@ -64,10 +64,21 @@ inline float integrate (float brown, float white) noexcept { return brown * 0.99
 /** The integrator over a drawn stereo block: `whites` and `browns` hold two
     channels' values, channel after channel, and the running value carries
     from one block to the next. It takes two values a frame, so that it runs
-    in the filters' stereo loop as a third independent chain.
+    in the filters' stereo loop as a third independent chain (the loop's
+    per-frame hook, see KelLowPassPair::process()).
 */
 struct Integration
 {
+    /** The frame's step: the next two values, in order. */
+    void operator() (int frame) noexcept
+    {
+        const auto index = 2 * static_cast<size_t> (frame);
+        brown = integrate (brown, whites[index]);
+        browns[index] = brown;
+        brown = integrate (brown, whites[index + 1]);
+        browns[index + 1] = brown;
+    }
+
     const float* whites = nullptr;
     float* browns = nullptr;
     float brown = 0.0f;
