@@ -83,7 +83,8 @@ foreach (entry IN LISTS cases)
                      RESULT_VARIABLE result
                      OUTPUT_VARIABLE out
                      ERROR_VARIABLE out)
-    string (REPLACE "\n" " " out "${out}")
+    # CMake wraps long messages: matched with the whitespace run together.
+    string (REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
 
     if (expected STREQUAL "0")
         if (NOT result EQUAL 0)
