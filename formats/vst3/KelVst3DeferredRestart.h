@@ -1,8 +1,7 @@
 #pragma once
 
-// Compiled into the framework's VST3 wrapper (cmake/MurelFrameworkPatches.cmake
-// patches the wrapper to use it; it needs the framework's VST3 common code
-// included first).
+// Compiled into the framework's VST3 wrapper (formats/vst3/edits.cmake calls
+// it; it needs the framework's VST3 common code included first).
 //
 // The wrapper's controller told the host that its values had changed from
 // inside setComponentState, while the host was still in its own state load.
@@ -54,6 +53,20 @@ public:
 
         return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)))
             .startsWithIgnoreCase ("Ardour");
+    }
+
+    /** What the controller's setComponentState does once it holds the
+        state's values: tells the host, at once, or later in a host that
+        would wait on itself.
+    */
+    void restartAfterStateLoad (Steinberg::FUnknown* hostContext,
+                                Steinberg::Vst::IComponentHandler* handler,
+                                Steinberg::int32 restartFlags)
+    {
+        if (hostLocksAroundStateLoads (hostContext))
+            post (restartFlags);
+        else if (handler != nullptr)
+            handler->restartComponent (restartFlags);
     }
 
 private:

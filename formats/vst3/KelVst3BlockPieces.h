@@ -1,7 +1,7 @@
 #pragma once
 
-// Compiled into the framework's VST3 wrapper (cmake/MurelFrameworkPatches.cmake
-// patches the wrapper to use it; it needs the VST3 SDK's types included first).
+// Compiled into the framework's VST3 wrapper (formats/vst3/edits.cmake calls
+// it from processAudio; it needs the VST3 SDK's types included first).
 //
 // The wrapper's buffer remapping believes every count and pointer of the host's
 // bus description (a channel count of -1 sends it walking through memory), so
@@ -43,6 +43,26 @@ public:
             return false;
 
         silenceOutputs<FloatType> (data);
+        return true;
+    }
+
+    /** What the wrapper's processAudio does first, before it reads the block:
+        a block that does not fit is answered with silence, and one the
+        scratch buffers (preparedBlockSize samples; 0 before initialize)
+        cannot hold goes on in pieces through processPiece (see process).
+        Returns whether the block was taken care of here; false leaves it to
+        the wrapper as the host sent it.
+    */
+    template <typename FloatType, typename ProcessPiece>
+    bool takeCareOf (Steinberg::Vst::ProcessData& data, int preparedBlockSize, ProcessPiece&& processPiece)
+    {
+        if (refuse<FloatType> (data))
+            return true;
+
+        if (data.numSamples >= 0 && data.numSamples <= preparedBlockSize)
+            return false;
+
+        process<FloatType> (data, preparedBlockSize, processPiece);
         return true;
     }
 

@@ -1,8 +1,9 @@
-# The LV2 bundle's description, completed after the framework's helper writes
-# it on every link of the LV2 binary: the class, the licence, a one-line
-# description, the maintainer, a release version, and the parameters' units
-# and bounds from their table (tools/lv2/complete-lv2-metadata.py says what
-# it corrects and why).
+# The LV2 bundle's description. The framework's helper writes it on every
+# link of the LV2 binary, from the edited wrapper: the parameters' ports
+# come from their table as they are (KelLv2ParameterPorts.h). This step
+# then adds what the framework has no way to say of the plug-in: the class,
+# the licence, a one-line description, the maintainer, a release version
+# (complete-lv2-metadata.py says what it corrects and why).
 if (NOT TARGET Murel_LV2)
     return()
 endif()
@@ -34,20 +35,10 @@ if (MUREL_LV2_MINOR_VERSION EQUAL 0)
     message (FATAL_ERROR "Version ${PROJECT_VERSION} gives LV2's experimental minor version 0")
 endif()
 
-# Writes the parameter table (plugin/state/KelParameters.h) for the step below.
-add_executable (murel-parameter-table "${PROJECT_SOURCE_DIR}/tools/lv2/ParameterTable.cpp")
-target_include_directories (murel-parameter-table PRIVATE "${PROJECT_SOURCE_DIR}/tools/common")
-target_link_libraries (murel-parameter-table PRIVATE MurelShared)
-add_dependencies (Murel_LV2 murel-parameter-table)
-
-set (murel_parameter_table "${CMAKE_BINARY_DIR}/murel-parameters.json")
-
 # Runs after the framework's own step, which the wrapper target added first.
 add_custom_command (TARGET Murel_LV2 POST_BUILD
-    COMMAND murel-parameter-table "${murel_parameter_table}"
-    COMMAND "${MUREL_RDF_PYTHON}" "${PROJECT_SOURCE_DIR}/tools/lv2/complete-lv2-metadata.py"
+    COMMAND "${MUREL_RDF_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/complete-lv2-metadata.py"
             --bundle "$<TARGET_FILE_DIR:Murel_LV2>"
-            --parameters "${murel_parameter_table}"
             --uri "${MUREL_LV2_URI}"
             --class "${MUREL_LV2_CLASS}"
             --license "${MUREL_LICENSE_URI}"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Compiled into the framework's plug-in wrappers (cmake/MurelFrameworkPatches.cmake).
+// Compiled into the framework's plug-in wrappers (formats/*/edits.cmake call it).
 
 /** Runs a call a host made and answers failure instead of an exception: an
     exception that leaves a plug-in's entry point ends the host, and the

@@ -1,0 +1,2 @@
+# The LV2 wrapper's edits whose anchors are JUCE 7.0.5's own: none, the
+# shared list (edits.cmake) fits this version as it stands.
