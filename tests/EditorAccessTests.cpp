@@ -641,7 +641,7 @@ TEST_F (EditorAccessTest, EveryControlHasATitleADescriptionARoleAndItsValueAsTex
     EXPECT_TRUE (buttonNamed (*settingsPage, "TarvoButton").getTooltip().contains (MUREL_MAKER_URL));
 }
 
-TEST_F (EditorAccessTest, EachKnobsTooltipAndDescriptionAreItsParametersSentence)
+TEST_F (EditorAccessTest, EachKnobsDescriptionIsItsParametersSentence)
 {
     openAt (300, DesignMode::Light);
 
@@ -649,7 +649,6 @@ TEST_F (EditorAccessTest, EachKnobsTooltipAndDescriptionAreItsParametersSentence
     {
         const auto& spec = KelParameters::all[i];
         EXPECT_EQ (knobs[i]->getTitle(), spec.name);
-        EXPECT_EQ (knobs[i]->getTooltip(), spec.description) << spec.name;
         EXPECT_EQ (knobs[i]->getDescription(), spec.description) << spec.name;
     }
 }

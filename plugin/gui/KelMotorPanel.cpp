@@ -190,8 +190,7 @@ void KelMotorPanel::setUpKnob (KelSlider& slider,
         slider.setTextValueSuffix (" " + parameter->getLabel());
 
     slider.setTitle (spec.name);
-    // What the knob does, for the pointer and for assistive technology alike.
-    slider.setTooltip (spec.description);
+    // What the knob does, for assistive technology; the pointer gets the value readout.
     slider.setDescription (spec.description);
     slider.addListener (this);
     slider.addMouseListener (this, false);
