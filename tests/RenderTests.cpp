@@ -11,9 +11,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -858,6 +860,28 @@ TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
         EXPECT_EQ (readAudio (file ("out.wav")).samples.getNumSamples(),
                    juce::String (whole).endsWith ("wav") ? 6 * 44100 : 44100);
     }
+}
+
+TEST_F (RenderFiles, AWriteCutShortNamesItsReason)
+{
+    // A limit on file size cuts the write short, which leaves the stream no error.
+    rlimit before{};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
+    auto* const previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const auto outcome = run ({"out.wav"}); // the demo, 2.3 MB as a float WAV
+
+    setrlimit (RLIMIT_FSIZE, &before);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
+    EXPECT_TRUE (outcome.message.startsWith ("writing OUTPUT failed after ")) << outcome.message;
+    EXPECT_TRUE (outcome.message.contains (" s): the WAV writer took no more samples (the system reported no error"))
+        << outcome.message;
+    EXPECT_EQ (filesInFolder(), juce::StringArray());
 }
 
 TEST_F (RenderFiles, FloatWavHasAFullFloatHeaderAndIntegerWavIsUntouched)

@@ -356,18 +356,26 @@ juce::String openWriter (Run& run)
     return {};
 }
 
-/** Why a write failed: the file system's reason, or else the writer's own
-    refusal (a codec's encoder reports none), named with where it stopped.
+/** Why a write failed. The stream keeps the system's error only when a write
+    failed outright; one cut short (a full disk, a limit on file size) and an
+    encoder's refusal leave none, so those are named by what is known.
 */
 juce::String writeFailure (const Run& run, juce::int64 position)
 {
     const auto status = run.rawStream->getStatus();
+    const auto where = "writing OUTPUT failed after " + lengthText (position, run.sampleRate()) + ": ";
 
     if (status.failed())
-        return "writing OUTPUT failed: " + status.getErrorMessage();
+        return where + status.getErrorMessage();
 
-    return "writing OUTPUT failed: the " + juce::String (run.format.name) + " writer took no more samples after "
-           + lengthText (position, run.sampleRate());
+    const auto free = run.options.output.getParentDirectory().getBytesFreeOnVolume();
+
+    if (free < (16 << 20))
+        return where + "the disk holding it is full";
+
+    return where + "the " + juce::String (run.format.name)
+           + " writer took no more samples (the system reported no error: a limit on file size, or the encoder "
+             "refused them)";
 }
 
 /** The gate over one chunk, block by block, as the host would call it. */
