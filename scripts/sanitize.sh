@@ -36,8 +36,11 @@ run_programs()
     # Further programs this kind builds: the framework-hosted tests, which load
     # the same instrumented bundles through the framework's own hosting.
     # (a console app of the framework's: in its artefacts folder, by configuration).
+    # Their host is the framework's, whose LV2 host races on its own port
+    # buffers: tests/hosted/tsan.supp leaves out those two reports only.
     for program in "$@"; do
-        HOME=$home run_tests "$dir/tests/hosted/${program}_artefacts/RelWithDebInfo/$program" --gtest_brief=1
+        HOME=$home TSAN_OPTIONS="${TSAN_OPTIONS:-} suppressions=$PWD/tests/hosted/tsan.supp" \
+            run_tests "$dir/tests/hosted/${program}_artefacts/RelWithDebInfo/$program" --gtest_brief=1
     done
     rm -rf "$home"
 }
