@@ -804,6 +804,22 @@ TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
     writeAudio (file ("whole.aiff"), burstyNoise (2, 44100, 44100.0), 44100.0, 16);
     cutShort (file ("whole.aiff"), file ("cut.aiff"), 20000);
 
+    // Four-bit mono, with no sound chunk: the framework's reader divides by its frame's whole bytes, none.
+    {
+        juce::MemoryOutputStream comm;
+        comm.writeShortBigEndian (1);
+        comm.writeIntBigEndian (1000);
+        comm.writeShortBigEndian (4);
+        comm.write ("\x40\x0b\xfa\x00\x00\x00\x00\x00\x00\x00", 10); // 8000 Hz, as an 80-bit float
+        juce::MemoryOutputStream aiff;
+        aiff.write ("FORM", 4);
+        aiff.writeIntBigEndian (4 + 8 + static_cast<int> (comm.getDataSize()));
+        aiff.write ("AIFFCOMM", 8);
+        aiff.writeIntBigEndian (static_cast<int> (comm.getDataSize()));
+        aiff << comm.getMemoryBlock();
+        save ("four-bit.aiff", aiff.getMemoryBlock());
+    }
+
     struct Row
     {
         const char* input;
@@ -815,6 +831,7 @@ TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
         {"cut.wav", "holds 2478 samples (0.06 s) of the 264600 samples (6.00 s) its header claims"},
         {"forged-rf64.wav", "holds 100 samples (0.00 s) of the 1152921504606846976 samples"},
         {"cut.aiff", " samples (0.11 s) of the 44100 samples (1.00 s) its header claims"},
+        {"four-bit.aiff", "holds 0 samples (0.00 s) of the 1000 samples (0.12 s) its header claims"},
     };
 
 #if JUCE_USE_FLAC

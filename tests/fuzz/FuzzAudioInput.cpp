@@ -1,14 +1,13 @@
 // Feeds arbitrary bytes to murel-render as its INPUT file, in every format it
 // reads. Nothing may crash, hang or grow without bound; the length found must
-// never exceed the header's claim nor, for the mapped formats, the file; a
-// file found short must be refused with both lengths, and one that is not must
-// render to exactly the samples it holds.
+// never exceed the header's claim nor, for the mapped formats, the file, and
+// must read; a file found short must be refused, nothing written, and one that
+// is not must render to exactly the samples it holds.
 #include "HeldLength.h"
 #include "RenderFormats.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -73,18 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (mapped != nullptr && length.held * reader->numChannels * (reader->bitsPerSample / 8) > static_cast<juce::int64> (size))
         std::abort();
 
-    // Everything held reads back finite.
+    // Everything held reads (a float file may rightly hold NaN: the gate takes it).
     juce::AudioBuffer<float> block (static_cast<int> (reader->numChannels), 4096);
 
     for (juce::int64 at = 0; at < juce::jmin (length.held, maxRead); at += block.getNumSamples())
     {
         const auto n = static_cast<int> (juce::jmin (static_cast<juce::int64> (block.getNumSamples()), length.held - at));
-        reader->read (&block, 0, n, at, true, true);
 
-        for (int c = 0; c < block.getNumChannels(); ++c)
-            for (int i = 0; i < n; ++i)
-                if (! std::isfinite (block.getSample (c, i)))
-                    std::abort();
+        if (! reader->read (&block, 0, n, at, true, true))
+            std::abort();
     }
 
     if (length.claimed > maxRendered || ! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0))

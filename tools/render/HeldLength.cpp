@@ -146,6 +146,11 @@ juce::Result HeldLength::measure (const juce::File& file,
         return measureOgg (file, reader, result);
 #endif
 
+    // A header may give frames of less than a byte (four-bit mono, say), which
+    // the framework's WAV and AIFF readers divide by: such a file holds nothing.
+    if (reader.numChannels * reader.bitsPerSample / 8 == 0)
+        return juce::Result::ok();
+
     if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file));
         mapped != nullptr)
         return measureMapped (*mapped, result);
