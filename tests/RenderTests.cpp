@@ -206,6 +206,23 @@ juce::MemoryBlock wavBytes (int channels, int frames, juce::int64 dataBytes, boo
     return out.getMemoryBlock();
 }
 
+/** An AIFF of nothing but its format chunk: 1000 frames at 8000 Hz. */
+juce::MemoryBlock aiffHeader (int channels, int bits)
+{
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian (static_cast<short> (channels));
+    comm.writeIntBigEndian (1000);
+    comm.writeShortBigEndian (static_cast<short> (bits));
+    comm.write ("\x40\x0b\xfa\x00\x00\x00\x00\x00\x00\x00", 10); // 8000 Hz, as an 80-bit float
+    juce::MemoryOutputStream aiff;
+    aiff.write ("FORM", 4);
+    aiff.writeIntBigEndian (4 + 8 + static_cast<int> (comm.getDataSize()));
+    aiff.write ("AIFFCOMM", 8);
+    aiff.writeIntBigEndian (static_cast<int> (comm.getDataSize()));
+    aiff << comm.getMemoryBlock();
+    return aiff.getMemoryBlock();
+}
+
 /** The first bytes of a file, as a copy cut short in transfer would hold. */
 void cutShort (const juce::File& from, const juce::File& to, size_t bytes)
 {
@@ -464,6 +481,8 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
     static_cast<juce::uint8*> (many.getData())[22] = 0xff;
     static_cast<juce::uint8*> (many.getData())[23] = 0xff;
     file ("many.wav").replaceWithData (many.getData(), many.getSize());
+    const auto deep = aiffHeader (2, 63719);
+    file ("deep.aiff").replaceWithData (deep.getData(), deep.getSize());
     {
         juce::FileOutputStream huge (file ("huge.state"));
         huge.write ("VC2!", 4);
@@ -504,6 +523,8 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
         {{"folder.wav", "out.wav"}, "is a folder"},
         {{"surround.wav", "out.wav"}, "has 3 channels; only mono or stereo"},
         {{"many.wav", "out.wav"}, "has 65535 channels; only mono or stereo"},
+        // Frames larger than the framework's reading buffer, which then reads nothing for ever.
+        {{"deep.aiff", "out.wav"}, "has 63719-bit samples; only 1 to 32 bits can be read"},
         {{"--state", "garbage.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         {{"--state", "foreign.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         {{"--state", "absent.state", "good.wav", "out.wav"}, "does not exist"},
@@ -805,20 +826,7 @@ TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
     cutShort (file ("whole.aiff"), file ("cut.aiff"), 20000);
 
     // Four-bit mono, with no sound chunk: the framework's reader divides by its frame's whole bytes, none.
-    {
-        juce::MemoryOutputStream comm;
-        comm.writeShortBigEndian (1);
-        comm.writeIntBigEndian (1000);
-        comm.writeShortBigEndian (4);
-        comm.write ("\x40\x0b\xfa\x00\x00\x00\x00\x00\x00\x00", 10); // 8000 Hz, as an 80-bit float
-        juce::MemoryOutputStream aiff;
-        aiff.write ("FORM", 4);
-        aiff.writeIntBigEndian (4 + 8 + static_cast<int> (comm.getDataSize()));
-        aiff.write ("AIFFCOMM", 8);
-        aiff.writeIntBigEndian (static_cast<int> (comm.getDataSize()));
-        aiff << comm.getMemoryBlock();
-        save ("four-bit.aiff", aiff.getMemoryBlock());
-    }
+    save ("four-bit.aiff", aiffHeader (1, 4));
 
     struct Row
     {

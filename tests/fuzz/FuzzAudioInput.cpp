@@ -55,9 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (fixture.formats.getKnownFormat (i)->getFormatName() == reader->getFormatName())
             format = fixture.formats.getKnownFormat (i);
 
+    // What the renderer refuses before it measures or reads anything.
     if (reader == nullptr || format == nullptr || reader->lengthInSamples < 0 || reader->numChannels < 1
-        || reader->numChannels > 2)
+        || reader->numChannels > 2 || reader->bitsPerSample < 1 || reader->bitsPerSample > 32)
+    {
+        reader.reset();
+        const auto outcome = MurelRender::render (
+            MurelRender::parseArguments ({input.getFullPathName(), output.getFullPathName()}, fixture.folder).options);
+
+        if (outcome.code != MurelRender::Outcome::failure || outcome.message.isEmpty() || output.exists())
+            std::abort();
+
         return 0;
+    }
 
     MurelRender::HeldLength length;
 

@@ -139,6 +139,14 @@ juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& 
                                    + (channels == 1 ? " channel" : " channels")
                                    + "; only mono or stereo can be processed");
 
+    // The framework's AIFF reader takes any depth, and reads nothing, for ever,
+    // when a frame is larger than its buffer; no format here has more than 32 bits.
+    const auto bits = reader->bitsPerSample > 0xffff ? reader->bitsPerSample & 0xffff : reader->bitsPerSample;
+
+    if (bits < 1 || bits > 32)
+        return juce::Result::fail ("INPUT " + quotedName (file) + " has " + juce::String (bits)
+                                   + "-bit samples; only 1 to 32 bits can be read");
+
     if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
         return juce::Result::fail ("INPUT " + quotedName (file) + " has no usable sample rate or length");
 
