@@ -20,7 +20,10 @@ out=build-fuzz
 [ "$sanitizers" = "address,undefined" ] || out=build-fuzz-${sanitizers//,/-}
 # shift-base is left out, as in scripts/sanitize.sh: the framework's FLAC
 # reader shifts negative samples left (undefined in C++17, defined since C++20).
-flags="-fsanitize=fuzzer-no-link,$sanitizers -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# So is clang's enum check: the framework's WAV reader turns each bit of a
+# file's channel mask into its ChannelType enumeration, declared values or not,
+# and only keeps the number.
+flags="-fsanitize=fuzzer-no-link,$sanitizers -fno-sanitize=shift-base,enum -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 # The targets take state blobs, settings files and murel-render's audio
 # input: Murel's own code and the framework's core, events, data structures,
 # audio basics, audio formats (the readers), processors, dsp and plug-in

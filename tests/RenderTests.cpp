@@ -206,12 +206,12 @@ juce::MemoryBlock wavBytes (int channels, int frames, juce::int64 dataBytes, boo
     return out.getMemoryBlock();
 }
 
-/** An AIFF of nothing but its format chunk: 1000 frames at 8000 Hz. */
-juce::MemoryBlock aiffHeader (int channels, int bits)
+/** An AIFF of nothing but its format chunk, at 8000 Hz. */
+juce::MemoryBlock aiffHeader (int channels, int bits, int frames = 1000)
 {
     juce::MemoryOutputStream comm;
     comm.writeShortBigEndian (static_cast<short> (channels));
-    comm.writeIntBigEndian (1000);
+    comm.writeIntBigEndian (frames);
     comm.writeShortBigEndian (static_cast<short> (bits));
     comm.write ("\x40\x0b\xfa\x00\x00\x00\x00\x00\x00\x00", 10); // 8000 Hz, as an 80-bit float
     juce::MemoryOutputStream aiff;
@@ -828,6 +828,22 @@ TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
     // Four-bit mono, with no sound chunk: the framework's reader divides by its frame's whole bytes, none.
     save ("four-bit.aiff", aiffHeader (1, 4));
 
+    // A sound chunk whose offset, read as signed, puts the samples 14.8 MB
+    // before the file's start, and the claimed 16 MB of them into it.
+    {
+        juce::MemoryOutputStream aiff;
+        aiff << aiffHeader (2, 16, 4000000);
+        aiff.write ("SSND", 4);
+        aiff.writeIntBigEndian (0x00feffff);
+        aiff.writeIntBigEndian (static_cast<int> (0xff1dd436u));
+        aiff.writeIntBigEndian (0);
+        aiff.writeRepeatedByte (0x11, 64);
+        auto bytes = aiff.getMemoryBlock();
+        const auto formSize = juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (bytes.getSize() - 8));
+        bytes.copyFrom (&formSize, 4, 4);
+        save ("before-start.aiff", bytes);
+    }
+
     struct Row
     {
         const char* input;
@@ -840,6 +856,7 @@ TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
         {"forged-rf64.wav", "holds 100 samples (0.00 s) of the 1152921504606846976 samples"},
         {"cut.aiff", " samples (0.11 s) of the 44100 samples (1.00 s) its header claims"},
         {"four-bit.aiff", "holds 0 samples (0.00 s) of the 1000 samples (0.12 s) its header claims"},
+        {"before-start.aiff", "holds 0 samples (0.00 s) of the 4000000 samples (500.00 s) its header claims"},
     };
 
 #if JUCE_USE_FLAC

@@ -12,16 +12,18 @@ namespace MurelRender
 {
 namespace
 {
-/** The data chunk as mapped: the mapping is cut at the end of the file, and
-    the reader's mapped section then ends at the last whole frame there.
+/** The data chunk as mapped: the mapping is cut at both ends of the file, and
+    the reader's mapped section then runs between the whole frames there.
 */
 juce::Result measureMapped (juce::MemoryMappedAudioFormatReader& mapped, HeldLength& result)
 {
     result.claimed = mapped.lengthInSamples;
 
     // A mapping fails only where there is nothing to map: the data chunk
-    // starts at or beyond the end of the file.
-    result.held = mapped.mapEntireFile() ? mapped.getMappedSection().getEnd() : 0;
+    // starts at or beyond the end of the file. A section that starts after
+    // the first frame has a data chunk said to start before the file does.
+    const auto section = mapped.mapEntireFile() ? mapped.getMappedSection() : juce::Range<juce::int64>();
+    result.held = section.getStart() == 0 ? section.getEnd() : 0;
     return juce::Result::ok();
 }
 
