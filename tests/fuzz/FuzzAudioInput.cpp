@@ -24,7 +24,6 @@ struct Fixture
         MurelRender::registerFormats (formats);
     }
 
-    ~Fixture() { folder.deleteRecursively(); }
 
     juce::ScopedJuceInitialiser_GUI juce;
     juce::File folder;
@@ -39,7 +38,11 @@ constexpr juce::int64 maxRead = 1 << 21;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static Fixture fixture;
+    // Never destroyed, as in the other targets: the framework's shutdown at
+    // exit freed its singletons twice. Only the scratch folder goes.
+    static auto& fixture = *new Fixture();
+    static const auto cleanUp = std::atexit ([] { fixture.folder.deleteRecursively(); });
+    juce::ignoreUnused (cleanUp);
 
     const auto input = fixture.folder.getChildFile ("in.audio");
     const auto output = fixture.folder.getChildFile ("out.wav");
