@@ -25,6 +25,7 @@ targets=(MurelTests MurelRawVst3Tests MurelRawLv2Tests MurelRawClapTests)
 run_programs()
 {
     local dir=$1 home
+    shift
     # The hour-long soak is shortened: the sanitizers slow everything down many times.
     MUREL_SOAK_SECONDS=${MUREL_SOAK_SECONDS:-120} run_tests "$dir/tests/MurelTests" --gtest_filter="$filter" --gtest_brief=1
     # The plug-ins write their settings file under HOME: a fresh one per run.
@@ -34,6 +35,15 @@ run_programs()
     HOME=$home run_tests "$dir/tests/rawhosts/MurelRawLv2Tests" --gtest_brief=1
     # The CLAP's state load, its block splitting and its editor's message loops.
     HOME=$home run_tests "$dir/tests/rawhosts/MurelRawClapTests" --gtest_brief=1
+    # Further programs this kind builds: the framework-hosted tests, which load
+    # the same instrumented bundles through the framework's own hosting.
+    # (a console app of the framework's: in its artefacts folder, by configuration).
+    # Their host is the framework's, whose LV2 host races on its own port
+    # buffers: tests/hosted/tsan.supp leaves out those two reports only.
+    for program in "$@"; do
+        HOME=$home TSAN_OPTIONS="${TSAN_OPTIONS:-} suppressions=$PWD/tests/hosted/tsan.supp" \
+            run_tests "$dir/tests/hosted/${program}_artefacts/RelWithDebInfo/$program" --gtest_brief=1
+    done
     rm -rf "$home"
 }
 
@@ -46,6 +56,9 @@ run_tests() {
 for kind in "${kinds[@]}"; do
     case "$kind" in
         asan)
+            # The hosted tests count allocations by replacing malloc, which
+            # AddressSanitizer's allocator must own; they run under tsan.
+            extra=()
             # shift-base is left out: JUCE 7.0.5's FLAC reader shifts negative
             # samples left, undefined in C++17 (defined since C++20) but done
             # the same way by every compiler, and not ours to mend.
@@ -66,6 +79,9 @@ for kind in "${kinds[@]}"; do
             ;;
         tsan)
             flags="-fsanitize=thread -fno-omit-frame-pointer"
+            # With them the lock and allocation watchers, through the
+            # runtime's interceptors and its allocation hook.
+            extra=(MurelHostedTests)
             # Everything: the concurrency tests (the audio thread against
             # parameter moves, design toggles, state save/restore, and the
             # editor opening and closing) and the rest, which is cheap here.
@@ -92,12 +108,12 @@ for kind in "${kinds[@]}"; do
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
         -DMUREL_FRAMEWORK_OPTIONS="-O1" -DMUREL_FRAMEWORK_PLAIN_MODULES="$plain" \
-        && cmake --build "$dir" -j"$jobs" --target "${targets[@]}"; } > "$dir.log" 2>&1; then
+        && cmake --build "$dir" -j"$jobs" --target "${targets[@]}" "${extra[@]}"; } > "$dir.log" 2>&1; then
         tail -n 40 "$dir.log" >&2
         echo "sanitize: the $kind build failed (full log: $dir.log)" >&2
         exit 1
     fi
 
-    echo "== $kind: running ${targets[*]} ($filter)"
-    run_programs "$dir"
+    echo "== $kind: running ${targets[*]} ${extra[*]} ($filter)"
+    run_programs "$dir" "${extra[@]}"
 done

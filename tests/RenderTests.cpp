@@ -11,9 +11,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -160,6 +162,74 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
             return false;
 
     return true;
+}
+
+/** A WAV file's bytes as a writer that lies or fails might leave them: a
+    plain 44-byte header, or an RF64 one, whose data chunk claims dataBytes
+    whatever follows it, then frames of 16-bit samples.
+*/
+juce::MemoryBlock wavBytes (int channels, int frames, juce::int64 dataBytes, bool rf64 = false)
+{
+    juce::MemoryOutputStream data;
+
+    for (int i = 0; i < frames * channels; ++i)
+        data.writeShort (static_cast<short> ((i * 37) % 2000 - 1000));
+
+    juce::MemoryOutputStream out;
+    const auto fmtSize = 16;
+    const auto bodySize = 4 + (rf64 ? 8 + 28 : 0) + 8 + fmtSize + 8 + static_cast<int> (data.getDataSize());
+    out.write (rf64 ? "RF64" : "RIFF", 4);
+    out.writeInt (rf64 ? -1 : bodySize);
+    out.write ("WAVE", 4);
+
+    if (rf64)
+    {
+        out.write ("ds64", 4);
+        out.writeInt (28);
+        out.writeInt64 (dataBytes + bodySize); // the RIFF size
+        out.writeInt64 (dataBytes);
+        out.writeInt64 (dataBytes / (2 * channels)); // the sample count
+        out.writeInt (0);
+    }
+
+    out.write ("fmt ", 4);
+    out.writeInt (fmtSize);
+    out.writeShort (1); // integer PCM
+    out.writeShort (static_cast<short> (channels));
+    out.writeInt (44100);
+    out.writeInt (44100 * 2 * channels);
+    out.writeShort (static_cast<short> (2 * channels));
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (rf64 ? -1 : static_cast<int> (static_cast<juce::uint32> (dataBytes)));
+    out << data.getMemoryBlock();
+    return out.getMemoryBlock();
+}
+
+/** An AIFF of nothing but its format chunk, at 8000 Hz. */
+juce::MemoryBlock aiffHeader (int channels, int bits, int frames = 1000)
+{
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian (static_cast<short> (channels));
+    comm.writeIntBigEndian (frames);
+    comm.writeShortBigEndian (static_cast<short> (bits));
+    comm.write ("\x40\x0b\xfa\x00\x00\x00\x00\x00\x00\x00", 10); // 8000 Hz, as an 80-bit float
+    juce::MemoryOutputStream aiff;
+    aiff.write ("FORM", 4);
+    aiff.writeIntBigEndian (4 + 8 + static_cast<int> (comm.getDataSize()));
+    aiff.write ("AIFFCOMM", 8);
+    aiff.writeIntBigEndian (static_cast<int> (comm.getDataSize()));
+    aiff << comm.getMemoryBlock();
+    return aiff.getMemoryBlock();
+}
+
+/** The first bytes of a file, as a copy cut short in transfer would hold. */
+void cutShort (const juce::File& from, const juce::File& to, size_t bytes)
+{
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (from.loadFileAsData (whole));
+    ASSERT_GT (whole.getSize(), bytes);
+    ASSERT_TRUE (to.replaceWithData (whole.getData(), bytes));
 }
 } // namespace
 
@@ -406,6 +476,18 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
     writeAudio (file ("good.wav"), burstyNoise (2, 4410, 44100.0), 44100.0);
     writeAudio (file ("surround.wav"), burstyNoise (3, 4410, 44100.0), 44100.0);
     file ("text.wav").replaceWithText ("this is not audio");
+    // The channel count is 16 bits: 65535, which the framework reads as -1.
+    auto many = wavBytes (1, 0, 0);
+    static_cast<juce::uint8*> (many.getData())[22] = 0xff;
+    static_cast<juce::uint8*> (many.getData())[23] = 0xff;
+    file ("many.wav").replaceWithData (many.getData(), many.getSize());
+    const auto deep = aiffHeader (2, 63719);
+    file ("deep.aiff").replaceWithData (deep.getData(), deep.getSize());
+    {
+        juce::FileOutputStream huge (file ("huge.state"));
+        huge.write ("VC2!", 4);
+        huge.writeRepeatedByte (' ', (4 << 20) - 3);
+    }
     file ("garbage.state").replaceWithText ("VC2! but not really a state");
     ASSERT_TRUE (file ("folder.wav").createDirectory());
 
@@ -440,9 +522,15 @@ TEST_F (RenderFiles, FailedRunsLeaveAnExistingOutputUntouched)
         {{"missing.wav", "out.wav"}, "does not exist"},
         {{"folder.wav", "out.wav"}, "is a folder"},
         {{"surround.wav", "out.wav"}, "has 3 channels; only mono or stereo"},
+        {{"many.wav", "out.wav"}, "has 65535 channels; only mono or stereo"},
+        // Frames larger than the framework's reading buffer, which then reads nothing for ever.
+        {{"deep.aiff", "out.wav"}, "has 63719-bit samples; only 1 to 32 bits can be read"},
         {{"--state", "garbage.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         {{"--state", "foreign.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         {{"--state", "absent.state", "good.wav", "out.wav"}, "does not exist"},
+        // A device never ends, and a state is never that large.
+        {{"--state", "/dev/zero", "good.wav", "out.wav"}, "'/dev/zero' is not a Murel plug-in state: it is not a regular file"},
+        {{"--state", "huge.state", "good.wav", "out.wav"}, "it is larger than 4 MiB, far larger than any state"},
         {{"--state", "truncated-utf8.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         {{"--state", "deep.state", "good.wav", "out.wav"}, "is not a Murel plug-in state"},
         // Named as the user gave them, not by the temporary files they are written through.
@@ -763,6 +851,121 @@ TEST_F (RenderFiles, AnEmptyInputWarnsThatTheOutputIsEmpty)
     ASSERT_EQ (tail.warnings.size(), 1);
     EXPECT_TRUE (tail.warnings[0].endsWith ("tail.wav' holds only the tail's silence")) << tail.warnings[0];
     EXPECT_EQ (readAudio (file ("tail.wav")).samples.getNumSamples(), 44100);
+}
+
+TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
+{
+    const auto save = [this] (const char* name, const juce::MemoryBlock& bytes)
+    { ASSERT_TRUE (file (name).replaceWithData (bytes.getData(), bytes.getSize())); };
+
+    // A header claiming 4e9 bytes on a 500-byte file, one cut after 5000
+    // bytes of 6 s, and an RF64 header claiming 2^62 bytes.
+    save ("forged.wav", wavBytes (1, 228, 4000000000LL));
+    save ("whole.wav", wavBytes (1, 6 * 44100, 6 * 44100 * 2));
+    cutShort (file ("whole.wav"), file ("cut.wav"), 5000);
+    save ("forged-rf64.wav", wavBytes (2, 100, juce::int64 (1) << 62, true));
+    writeAudio (file ("whole.aiff"), burstyNoise (2, 44100, 44100.0), 44100.0, 16);
+    cutShort (file ("whole.aiff"), file ("cut.aiff"), 20000);
+
+    // Four-bit mono, with no sound chunk: the framework's reader divides by its frame's whole bytes, none.
+    save ("four-bit.aiff", aiffHeader (1, 4));
+
+    // A sound chunk whose offset, read as signed, puts the samples 14.8 MB
+    // before the file's start, and the claimed 16 MB of them into it.
+    {
+        juce::MemoryOutputStream aiff;
+        aiff << aiffHeader (2, 16, 4000000);
+        aiff.write ("SSND", 4);
+        aiff.writeIntBigEndian (0x00feffff);
+        aiff.writeIntBigEndian (static_cast<int> (0xff1dd436u));
+        aiff.writeIntBigEndian (0);
+        aiff.writeRepeatedByte (0x11, 64);
+        auto bytes = aiff.getMemoryBlock();
+        const auto formSize = juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (bytes.getSize() - 8));
+        bytes.copyFrom (&formSize, 4, 4);
+        save ("before-start.aiff", bytes);
+    }
+
+    struct Row
+    {
+        const char* input;
+        const char* expected;
+    };
+
+    std::vector<Row> rows = {
+        {"forged.wav", "holds 228 samples (0.01 s) of the 2000000000 samples (45351.47 s) its header claims"},
+        {"cut.wav", "holds 2478 samples (0.06 s) of the 264600 samples (6.00 s) its header claims"},
+        {"forged-rf64.wav", "holds 100 samples (0.00 s) of the 1152921504606846976 samples"},
+        {"cut.aiff", " samples (0.11 s) of the 44100 samples (1.00 s) its header claims"},
+        {"four-bit.aiff", "holds 0 samples (0.00 s) of the 1000 samples (0.12 s) its header claims"},
+        {"before-start.aiff", "holds 0 samples (0.00 s) of the 4000000 samples (500.00 s) its header claims"},
+    };
+
+#if JUCE_USE_FLAC
+    // A FLAC header's total of samples is 36 bits: all of them set, on 4410 samples.
+    writeAudio (file ("whole.flac"), burstyNoise (1, 4410, 44100.0), 44100.0, 16);
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (file ("whole.flac").loadFileAsData (flac));
+    ASSERT_EQ (flac.toString().substring (0, 4), "fLaC");
+    auto* streamInfo = static_cast<juce::uint8*> (flac.getData()) + 8;
+    ASSERT_EQ (juce::ByteOrder::bigEndianInt (streamInfo + 14), 4410u); // the total's low 32 bits
+    streamInfo[13] |= 0x0f;
+    std::memset (streamInfo + 14, 0xff, 4);
+    save ("forged.flac", flac);
+
+    writeAudio (file ("long.flac"), burstyNoise (2, 44100, 44100.0), 44100.0, 16);
+    cutShort (file ("long.flac"), file ("cut.flac"), static_cast<size_t> (file ("long.flac").getSize() / 2));
+
+    rows.push_back ({"forged.flac", "holds 4410 samples (0.10 s) of the 68719476735 samples"});
+    rows.push_back ({"cut.flac", " s) of the 44100 samples (1.00 s) its header claims"});
+#endif
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.input);
+        file ("out.wav").replaceWithText ("precious");
+        const auto before = filesInFolder();
+
+        const auto outcome = run ({row.input, "out.wav"});
+        EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
+        EXPECT_TRUE (outcome.message.contains ("' is cut short: it")) << outcome.message;
+        EXPECT_TRUE (outcome.message.contains (row.expected)) << outcome.message;
+        EXPECT_TRUE (outcome.message.endsWith ("; nothing written")) << outcome.message;
+        EXPECT_EQ (file ("out.wav").loadFileAsString(), "precious");
+        EXPECT_EQ (filesInFolder(), before);
+    }
+
+    // Every byte there and nothing claimed beyond: the whole files still render, to the sample.
+    for (const auto* whole : {"whole.wav", "whole.aiff"})
+    {
+        SCOPED_TRACE (whole);
+        const auto outcome = run ({whole, "out.wav"});
+        ASSERT_EQ (outcome.code, MurelRender::Outcome::success) << outcome.message;
+        EXPECT_EQ (readAudio (file ("out.wav")).samples.getNumSamples(),
+                   juce::String (whole).endsWith ("wav") ? 6 * 44100 : 44100);
+    }
+}
+
+TEST_F (RenderFiles, AWriteCutShortNamesItsReason)
+{
+    // A limit on file size cuts the write short, which leaves the stream no error.
+    rlimit before{};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &before), 0);
+    auto* const previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const auto outcome = run ({"out.wav"}); // the demo, 2.3 MB as a float WAV
+
+    setrlimit (RLIMIT_FSIZE, &before);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
+    EXPECT_TRUE (outcome.message.startsWith ("writing OUTPUT failed after ")) << outcome.message;
+    EXPECT_TRUE (outcome.message.contains (" s): the WAV writer took no more samples (the system reported no error"))
+        << outcome.message;
+    EXPECT_EQ (filesInFolder(), juce::StringArray());
 }
 
 TEST_F (RenderFiles, FloatWavHasAFullFloatHeaderAndIntegerWavIsUntouched)

@@ -16,6 +16,19 @@ if (DEFINED SETTINGS)
 endif()
 unset (ENV{DISPLAY})
 unset (ENV{WAYLAND_DISPLAY})
+
+# CUT_INPUT=N: whole.wav, the demo as the tool writes it, and cut.wav, its
+# first N bytes, as a copy cut short would leave them.
+if (DEFINED CUT_INPUT)
+    execute_process (COMMAND "${RENDER}" --quiet whole.wav WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE made)
+    execute_process (COMMAND head -c "${CUT_INPUT}" whole.wav OUTPUT_FILE "${WORK_DIR}/cut.wav"
+                     WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE cut)
+
+    if (NOT made EQUAL 0 OR NOT cut EQUAL 0)
+        message (FATAL_ERROR "cannot make the cut input (render: ${made}, cut: ${cut})")
+    endif()
+endif()
+
 murel_run_expecting_code ("${RENDER}" ${ARGS})
 
 if (DEFINED EXPECTED_STDERR)

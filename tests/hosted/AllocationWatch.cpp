@@ -4,7 +4,16 @@
 #include <cstdlib>
 #include <new>
 
-#ifndef _WIN32
+// ThreadSanitizer's runtime brings its own allocator, which sees every
+// allocation in the process; replacing malloc would take memory from under
+// it. There its hook counts instead of the overrides below.
+#if defined(__SANITIZE_THREAD__)
+    #define MUREL_ALLOCATION_HOOK 1
+#elif ! defined(_WIN32)
+    #define MUREL_ALLOCATION_OVERRIDES 1
+#endif
+
+#if MUREL_ALLOCATION_OVERRIDES
 // glibc's own entry points, which the overrides below forward to.
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
@@ -34,7 +43,7 @@ inline void note()
     }
 }
 
-#ifndef _WIN32
+#if MUREL_ALLOCATION_OVERRIDES
 void* allocate (std::size_t size)
 {
     note();
@@ -60,7 +69,12 @@ Scope::Scope()
 Scope::~Scope() { watching = false; }
 } // namespace AllocationWatch
 
-#ifndef _WIN32
+#if MUREL_ALLOCATION_HOOK
+// Called by the sanitizer's allocator on every allocation, operator new's too.
+extern "C" void __sanitizer_malloc_hook (const volatile void*, std::size_t) { note(); }
+#endif
+
+#if MUREL_ALLOCATION_OVERRIDES
 extern "C"
 {
     void* malloc (std::size_t size)

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#if ! defined(_WIN32) && ! defined(__SANITIZE_THREAD__)
+#if ! defined(_WIN32)
     #define MUREL_WATCH_LOCKS 1
     #include <dlfcn.h>
     #include <pthread.h>
@@ -41,9 +41,12 @@ inline void note (const void* caller)
 using MutexFunction = int (*) (pthread_mutex_t*);
 using ReadWriteFunction = int (*) (pthread_rwlock_t*);
 
-/** The C library's own functions behind the hooks. Looked up before main, so
-    that no watched call pays for (or allocates in) the lookup; a call made
-    earlier still than that looks its function up itself.
+/** The functions behind the hooks: the next definition after this program's,
+    the C library's, or under ThreadSanitizer its interceptors (its runtime is
+    a library loaded before the C library), so that it still sees every lock
+    and the order it makes. Looked up before main, so that no watched call
+    pays for (or allocates in) the lookup, and before any second thread
+    exists; a call made earlier still than that looks its function up itself.
 */
 struct Originals
 {

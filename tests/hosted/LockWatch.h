@@ -10,11 +10,11 @@
 namespace LockWatch
 {
 /** False where the hooks cannot see the plug-in's locks: a Windows DLL locks
-    through its own runtime, and ThreadSanitizer claims these functions itself.
+    through its own runtime.
 */
 constexpr bool canWatchPlugIn()
 {
-#if defined(_WIN32) || defined(__SANITIZE_THREAD__)
+#if defined(_WIN32)
     return false;
 #else
     return true;

@@ -3,6 +3,7 @@
 #include "ChunkPipeline.h"
 #include "DemoSignal.h"
 #include "FactoryPresets.h"
+#include "HeldLength.h"
 #include "Interruption.h"
 #include "RenderFormats.h"
 #include "RenderPlot.h"
@@ -79,6 +80,13 @@ private:
 
 juce::String quotedName (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
+/** "264600 samples (6.00 s)". */
+juce::String lengthText (juce::int64 samples, double sampleRate)
+{
+    return juce::String (samples) + (samples == 1 ? " sample (" : " samples (")
+           + juce::String (static_cast<double> (samples) / sampleRate, 2) + " s)";
+}
+
 juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& source)
 {
     if (options.usesDemoSignal())
@@ -105,8 +113,13 @@ juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& 
     juce::AudioFormatManager formats;
     registerFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    juce::AudioFormat* readerFormat = nullptr;
 
-    if (reader == nullptr)
+    for (int i = 0; reader != nullptr && i < formats.getNumKnownFormats(); ++i)
+        if (formats.getKnownFormat (i)->getFormatName() == reader->getFormatName())
+            readerFormat = formats.getKnownFormat (i);
+
+    if (reader == nullptr || readerFormat == nullptr)
     {
         juce::StringArray names;
 
@@ -117,12 +130,38 @@ juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& 
                                    + " file that can be read");
     }
 
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return juce::Result::fail ("INPUT " + quotedName (file) + " has " + juce::String (reader->numChannels)
-                                   + " channels; only mono or stereo can be processed");
+    // The framework reads WAV's and AIFF's 16-bit channel count as a signed
+    // number, so 32768 to 65535 arrive sign-extended to 32 bits.
+    const auto channels = reader->numChannels > 0xffff ? reader->numChannels & 0xffff : reader->numChannels;
+
+    if (channels < 1 || channels > 2)
+        return juce::Result::fail ("INPUT " + quotedName (file) + " has " + juce::String (channels)
+                                   + (channels == 1 ? " channel" : " channels")
+                                   + "; only mono or stereo can be processed");
+
+    // The framework's AIFF reader takes any depth, and reads nothing, for ever,
+    // when a frame is larger than its buffer; no format here has more than 32 bits.
+    const auto bits = reader->bitsPerSample > 0xffff ? reader->bitsPerSample & 0xffff : reader->bitsPerSample;
+
+    if (bits < 1 || bits > 32)
+        return juce::Result::fail ("INPUT " + quotedName (file) + " has " + juce::String (bits)
+                                   + "-bit samples; only 1 to 32 bits can be read");
 
     if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
         return juce::Result::fail ("INPUT " + quotedName (file) + " has no usable sample rate or length");
+
+    HeldLength length;
+
+    if (const auto measured = HeldLength::measure (file, *readerFormat, *reader, length); measured.failed())
+        return juce::Result::fail ("cannot tell how much audio INPUT " + quotedName (file)
+                                   + " holds: " + measured.getErrorMessage());
+
+    // Rendering what is there would replace OUTPUT with a part of the piece.
+    if (length.isShort())
+        return juce::Result::fail ("INPUT " + quotedName (file) + " is cut short: it holds "
+                                   + lengthText (length.held, reader->sampleRate) + " of the "
+                                   + lengthText (length.claimed, reader->sampleRate)
+                                   + " its header claims; nothing written");
 
     source = std::make_unique<FileSource> (std::move (reader), file);
     return juce::Result::ok();
@@ -325,6 +364,28 @@ juce::String openWriter (Run& run)
     return {};
 }
 
+/** Why a write failed. The stream keeps the system's error only when a write
+    failed outright; one cut short (a full disk, a limit on file size) and an
+    encoder's refusal leave none, so those are named by what is known.
+*/
+juce::String writeFailure (const Run& run, juce::int64 position)
+{
+    const auto status = run.rawStream->getStatus();
+    const auto where = "writing OUTPUT failed after " + lengthText (position, run.sampleRate()) + ": ";
+
+    if (status.failed())
+        return where + status.getErrorMessage();
+
+    const auto free = run.options.output.getParentDirectory().getBytesFreeOnVolume();
+
+    if (free < (16 << 20))
+        return where + "the disk holding it is full";
+
+    return where + "the " + juce::String (run.format.name)
+           + " writer took no more samples (the system reported no error: a limit on file size, or the encoder "
+             "refused them)";
+}
+
 /** The gate over one chunk, block by block, as the host would call it. */
 void processChunk (Run& run, BlockRenderer& renderer, ChunkPipeline::Chunk& chunk)
 {
@@ -389,7 +450,7 @@ juce::String processAll (Run& run)
             if (run.writer->writeFromAudioSampleBuffer (chunk.audio, 0, chunk.numSamples))
                 return true;
 
-            writeError = "writing OUTPUT failed: " + run.rawStream->getStatus().getErrorMessage();
+            writeError = writeFailure (run, chunk.position);
             return false;
         });
 

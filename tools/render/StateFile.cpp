@@ -8,6 +8,7 @@
 
 #include <sord/sord.h>
 
+#include <filesystem>
 #include <set>
 
 namespace MurelRender
@@ -16,8 +17,43 @@ namespace
 {
 juce::String quotedName (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
-// A state's text is a few hundred bytes; its base64 in a Turtle file a little more.
-constexpr juce::int64 maxFileSize = 2 * static_cast<juce::int64> (KelXmlLimits{}.maxBytes) + 65536;
+// A state's text is a few hundred bytes, and the plug-in takes at most 1 MiB
+// of it; its base64 in a Turtle file is a third longer.
+constexpr juce::int64 maxFileSize = 4 << 20;
+const juce::String maxFileSizeText = "4 MiB";
+static_assert (maxFileSize > 2 * static_cast<juce::int64> (KelXmlLimits{}.maxBytes));
+
+/** The whole of a file that must be a regular file of a state's size. The
+    size is checked before reading and the read is bounded as well: a device,
+    a pipe or a file still growing could otherwise be read without end. A
+    failure's message completes "the file is ...".
+*/
+juce::Result readWholeFile (const juce::File& file, juce::MemoryBlock& data)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status (file.getFullPathName().toStdString(), error);
+
+    if (error || status.type() != std::filesystem::file_type::regular)
+        return juce::Result::fail ("not a regular file");
+
+    if (file.getSize() > maxFileSize)
+        return juce::Result::fail ("larger than " + maxFileSizeText + ", far larger than any state");
+
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return juce::Result::fail ("unreadable: " + in.getStatus().getErrorMessage());
+
+    data.reset();
+
+    if (in.readIntoMemoryBlock (data, maxFileSize + 1) > static_cast<size_t> (maxFileSize))
+        return juce::Result::fail ("larger than " + maxFileSizeText + ", far larger than any state");
+
+    if (in.getStatus().failed())
+        return juce::Result::fail ("unreadable: " + in.getStatus().getErrorMessage());
+
+    return juce::Result::ok();
+}
 
 /** The framework's LV2 wrapper keeps the blob, in its own base64, as a string
     under this key; every state or preset of the plug-in an LV2 host saves
@@ -122,10 +158,14 @@ juce::Result readLv2State (const juce::File& file, juce::MemoryBlock& blob)
 
     for (const auto& ttl : files)
     {
-        if (ttl.getSize() > maxFileSize)
-            return juce::Result::fail (ttl.getFileName() + " is far larger than any state");
+        juce::MemoryBlock text;
 
-        if (const auto read = model.read (ttl.loadFileAsString(), ttl); read.failed())
+        if (const auto loaded = readWholeFile (ttl, text); loaded.failed())
+            return juce::Result::fail (ttl.getFileName() + " is " + loaded.getErrorMessage());
+
+        const auto document = juce::String::createStringFromData (text.getData(), static_cast<int> (text.getSize()));
+
+        if (const auto read = model.read (document, ttl); read.failed())
             return juce::Result::fail (read.getErrorMessage());
     }
 
@@ -154,13 +194,10 @@ juce::Result unpack (const juce::File& file, juce::MemoryBlock& blob)
     if (file.isDirectory())
         return readLv2State (file, blob);
 
-    if (file.getSize() > maxFileSize)
-        return juce::Result::fail ("it is far larger than any state");
-
     juce::MemoryBlock data;
 
-    if (! file.loadFileAsData (data))
-        return juce::Result::fail ("it cannot be read");
+    if (const auto loaded = readWholeFile (file, data); loaded.failed())
+        return juce::Result::fail ("it is " + loaded.getErrorMessage());
 
     if (data.getSize() >= 4 && juce::ByteOrder::littleEndianInt (data.getData()) == 0x21324356) // "VC2!"
     {
