@@ -9,8 +9,9 @@
 # Usage: scripts/windows/build.sh [BUILD_DIR] [--tests]   (default: build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck disable=SC2034 # read by common.sh
 script_name=windows
-# shellcheck source=../common.sh
+# shellcheck source=common.sh
 . scripts/common.sh
 root=$(pwd)
 

@@ -11,8 +11,9 @@
 # Usage: scripts/windows/deps.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck disable=SC2034 # read by common.sh
 script_name=windows-deps
-# shellcheck source=../common.sh
+# shellcheck source=common.sh
 . scripts/common.sh
 root=$(pwd)
 

@@ -6,8 +6,9 @@
 # Usage: scripts/windows/screenshot.sh BUILD_DIR OUTPUT.png
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck disable=SC2034 # read by common.sh
 script_name=windows-screenshot
-# shellcheck source=../common.sh
+# shellcheck source=common.sh
 . scripts/common.sh
 root=$(pwd)
 
@@ -22,7 +23,7 @@ fi
 
 load_facts "$build_dir" MUREL_STANDALONE || fail "cannot use the build in $build_dir"
 
-# shellcheck source=wine-session.sh
+# shellcheck source=windows/wine-session.sh
 . scripts/windows/wine-session.sh
 start_wine_session "$root/$build_dir/wineprefix-screenshot"
 

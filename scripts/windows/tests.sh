@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 
+# shellcheck disable=SC2034 # read by common.sh
 script_name=windows-tests
-# shellcheck source=../common.sh
+# shellcheck source=common.sh
 . scripts/common.sh
 take_build_dir build-windows "$@"
 set -- "${build_args[@]}"
@@ -17,7 +18,7 @@ if [ -z "${DISPLAY:-}" ]; then
     exec scripts/with-display.sh "$0" "$build_dir" "$@"
 fi
 
-# shellcheck source=wine-session.sh
+# shellcheck source=windows/wine-session.sh
 . scripts/windows/wine-session.sh
 start_wine_session "$root/$build_dir/wineprefix-tests"
 
