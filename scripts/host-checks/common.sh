@@ -4,10 +4,11 @@
 # scripts/host-checks.sh it joins the driver's (MUREL_HOST_CHECKS_WORK), so
 # that one MUREL_HOST_CHECKS_KEEP=1 keeps every log and session together.
 #
-# After host_check_setup BUILD_DIR: the build's facts, uri, name, lv2_bundle,
-# vst3_bundle, python, helpers and work are set, HOME, LV2_PATH and
-# VST3_PATH point at this build alone, and step, fail and the JACK server's
-# start_jack_server are at hand.
+# After host_check_setup CHECK BUILD_DIR: the build's facts, uri, name,
+# lv2_bundle, vst3_bundle, python, helpers and work are set, and HOME,
+# LV2_PATH and VST3_PATH point at this build alone. A check that loads the
+# plug-in first calls on_virtual_display; step, fail, read_lv2_parameters,
+# read_presets and start_jack_server are at hand.
 
 helpers=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck disable=SC2034 # read by common.sh's fail
@@ -20,7 +21,8 @@ script_name=host-checks
 # shellcheck disable=SC2034 # for the checks
 python=/usr/bin/python3
 
-# What each check needs installed; the driver installs them all first.
+# What each check needs installed (a new check's packages go here too); the
+# driver installs them all first.
 declare -A host_check_packages=(
     [lilv]="lilv-utils python3 python3-rdflib"
     [jalv]="jalv jackd2 python3 python3-rdflib"
