@@ -31,6 +31,10 @@ CC=clang CXX=clang++ configure_build -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build "$out" -j"$(build_jobs)" --target murel-fuzz-state murel-fuzz-lv2-state murel-fuzz-settings murel-fuzz-vst3-state >> "$out.log"
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+# Headless, as in CI. With no DISPLAY the framework opens ":0.0", whoever's
+# server holds it (the settings target died with an X I/O error when another
+# run's Xvfb there went away); a name with no display number never connects.
+export DISPLAY=none
 # The VST3 target opens the built plug-in, which keeps a settings file under
 # HOME: one of the build's own, not the user's.
 export HOME=$PWD/$out/home

@@ -19,6 +19,9 @@ jobs=$(build_jobs)
 # The raw hosts load the built VST3 and LV2 (made with the same sanitizer),
 # so the framework's wrappers run instrumented under hosts that break the rules.
 targets=(MurelTests MurelRawVst3Tests MurelRawLv2Tests)
+# What they load that no program links: the LV2 bundle's presets (the raw LV2
+# host applies them), written by a build step of their own.
+loaded=(MurelPresets)
 run_programs()
 {
     local dir=$1 home
@@ -65,7 +68,7 @@ for kind in "${kinds[@]}"; do
     # RelWithDebInfo: the sanitizers' builds keep its line tables alone.
     if ! { configure_build -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
         -DMUREL_SANITIZERS="$sanitizers" \
-        && cmake --build "$dir" -j"$jobs" --target "${targets[@]}"; } > "$dir.log" 2>&1; then
+        && cmake --build "$dir" -j"$jobs" --target "${targets[@]}" "${loaded[@]}"; } > "$dir.log" 2>&1; then
         tail -n 40 "$dir.log" >&2
         echo "sanitize: the $kind build failed (full log: $dir.log)" >&2
         exit 1
