@@ -2,14 +2,15 @@
 # the shared code and the hosted tests compile), set apart from Murel's code.
 # The sanitizer and fuzzing builds use them to spend less on the framework than
 # on Murel: its GUI units alone take minutes with -fsanitize at -O2.
+# cmake/MurelSanitizers.cmake says which modules each kind of build needs
+# instrumented, and why; these add to its choice:
 #   MUREL_FRAMEWORK_OPTIONS        appended to every framework unit (e.g. -O1)
 #   MUREL_FRAMEWORK_PLAIN_MODULES  modules whose units get no sanitizer and no
 #                                  fuzzing coverage at all (-fno-sanitize=all),
 #                                  at -O1: nothing in them is checked, so their
 #                                  build time counts, not their speed
 # Murel's own units, and whatever framework code they inline from its headers,
-# keep the flags of the build as a whole. scripts/sanitize.sh and
-# scripts/fuzz.sh say which modules each sanitizer needs, and why.
+# keep the flags of the build as a whole.
 #
 # The framework's units never take a target's precompiled headers, and
 # compile without warnings.
@@ -34,7 +35,10 @@ function (murel_apply_framework_options)
     set (modules ${MUREL_FRAMEWORK_MODULES})
 
     separate_arguments (extra UNIX_COMMAND "${MUREL_FRAMEWORK_OPTIONS}")
+    list (PREPEND extra ${murel_framework_options})
     string (REPLACE " " ";" plain "${MUREL_FRAMEWORK_PLAIN_MODULES}")
+    list (APPEND plain ${murel_framework_plain_modules})
+    list (REMOVE_DUPLICATES plain)
     foreach (module IN LISTS plain)
         if (NOT module IN_LIST modules)
             message (FATAL_ERROR "MUREL_FRAMEWORK_PLAIN_MODULES: '${module}' is not one of ${modules}")

@@ -36,7 +36,7 @@ endforeach()
 find_package (PkgConfig REQUIRED)
 
 if (WIN32)
-    # Built for MinGW from Debian's sources by scripts/windows-deps.sh.
+    # Built for MinGW from Debian's sources by scripts/windows/deps.sh.
     set (MUREL_WINDOWS_DEPS_DIR "" CACHE PATH "Static zlib, libpng, libjpeg and expat built for Windows")
     list (APPEND CMAKE_FIND_ROOT_PATH "${MUREL_WINDOWS_DEPS_DIR}")
     set (EXPAT_USE_STATIC_LIBS ON)

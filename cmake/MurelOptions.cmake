@@ -5,6 +5,7 @@ option (MUREL_BUILD_TESTS "Build the unit, command-line and hosted tests" ON)
 option (MUREL_BUILD_BENCHMARKS "Build the benchmarks" ON)
 option (MUREL_BUILD_TOOLS "Build the command-line tools (murel-render, murel-snapshot)" ON)
 option (MUREL_BUILD_FUZZERS "Build the libFuzzer targets (clang only; see scripts/fuzz.sh)" OFF)
+set (MUREL_SANITIZERS "" CACHE STRING "Sanitizers for every target: address;undefined, undefined or thread (see scripts/sanitize.sh)")
 option (MUREL_LINK_TIME_OPTIMISATION "Link the formats and the benchmarks with link-time optimisation (Release)" ON)
 
 # By default the build uses the system's JUCE package (Debian ships 7.0.5).

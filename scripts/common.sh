@@ -49,11 +49,16 @@ configure_build()
     fi
 }
 
+# The name the running script's messages go under: its file's, unless it set
+# script_name before reading this file (those in a folder of their own, whose
+# file names alone say too little: scripts/windows/deps.sh is windows-deps).
+script_name=${script_name:-$(basename "$0" .sh)}
+
 # fail MESSAGE...: says what failed, under the running script's name
 # ("host-checks: FAIL: ..."), and exits.
 fail()
 {
-    echo "$(basename "$0" .sh): FAIL: $*" >&2
+    echo "$script_name: FAIL: $*" >&2
     exit 1
 }
 
@@ -118,7 +123,7 @@ debian_archive()
             }')
     fi
     if [ -z "$uri" ]; then
-        echo "$(basename "$0" .sh): FAIL: no entry for Debian's main archive${codename:+ ($codename, main)} in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list" >&2
+        echo "$script_name: FAIL: no entry for Debian's main archive${codename:+ ($codename, main)} in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list" >&2
         return 1
     fi
     echo "${uri%/}"
@@ -148,8 +153,7 @@ private_apt()
 # exist yet). The logs stay in DIR; a failure prints the one that says why.
 fetch_debian_source()
 {
-    local dir=$1 suite=$2 package=$3 version=$4 tree=$5 name
-    name=$(basename "$0" .sh)
+    local dir=$1 suite=$2 package=$3 version=$4 tree=$5 name=$script_name
     # dpkg-source unpacks; apt-get fetches.
     "$(dirname "${BASH_SOURCE[0]}")/install-deps.sh" dpkg-dev > /dev/null
     private_apt "$dir" "$suite" main || return 1

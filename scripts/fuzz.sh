@@ -18,21 +18,8 @@ seconds=${FUZZ_SECONDS:-60}
 sanitizers=${FUZZ_SANITIZERS:-address,undefined}
 out=build-fuzz
 [ "$sanitizers" = "address,undefined" ] || out=build-fuzz-${sanitizers//,/-}
-# shift-base is left out, as in scripts/sanitize.sh: the framework's FLAC
-# reader shifts negative samples left (undefined in C++17, defined since C++20).
-# So is clang's enum check: the framework's WAV reader turns each bit of a
-# file's channel mask into its ChannelType enumeration, declared values or not,
-# and only keeps the number.
-flags="-fsanitize=fuzzer-no-link,$sanitizers -fno-sanitize=shift-base,enum -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# The targets take state blobs, settings files and murel-render's audio
-# input: Murel's own code and the framework's core, events, data structures,
-# audio basics, audio formats (the readers), processors, dsp and plug-in
-# client units carry them and are instrumented, with coverage. The drawing,
-# windowing and device units never see those bytes; they are built plainly
-# (cmake/MurelFrameworkUnits.cmake), which saves most of the build and costs
-# the fuzzers nothing they steer by. (libFLAC and libvorbis are the system's,
-# uninstrumented: what they decode is checked after them.)
-plain="juce_graphics juce_gui_basics juce_gui_extra juce_audio_devices juce_audio_utils"
+# MUREL_BUILD_FUZZERS with MUREL_SANITIZERS: every target gets the coverage and
+# the sanitizers; cmake/MurelSanitizers.cmake says how much of the framework.
 
 if ! command -v clang++ > /dev/null || [ ! -e "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]; then
     echo "fuzz: clang with libFuzzer is needed (Debian: clang libclang-rt-14-dev)" >&2
@@ -40,14 +27,15 @@ if ! command -v clang++ > /dev/null || [ ! -e "$(clang++ -print-resource-dir)/li
 fi
 
 CC=clang CXX=clang++ configure_build -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMUREL_BUILD_FUZZERS=ON -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_TOOLS=ON -DMUREL_BUILD_BENCHMARKS=OFF \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-    -DMUREL_FRAMEWORK_PLAIN_MODULES="$plain" > "$out.log"
+    -DMUREL_BUILD_FUZZERS=ON -DMUREL_SANITIZERS="${sanitizers//,/;}" \
+    -DMUREL_BUILD_TESTS=OFF -DMUREL_BUILD_TOOLS=ON -DMUREL_BUILD_BENCHMARKS=OFF > "$out.log"
 cmake --build "$out" -j"$(build_jobs)" --target murel-fuzz-state murel-fuzz-lv2-state murel-fuzz-settings murel-fuzz-vst3-state murel-fuzz-clap-state murel-fuzz-audio-input >> "$out.log"
 
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+# Headless, as in CI. With no DISPLAY the framework opens ":0.0", whoever's
+# server holds it (the settings target died with an X I/O error when another
+# run's Xvfb there went away); a name with no display number never connects.
+export DISPLAY=none
 # The VST3 target opens the built plug-in, which keeps a settings file under
 # HOME: one of the build's own, not the user's.
 export HOME=$PWD/$out/home

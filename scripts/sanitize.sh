@@ -2,12 +2,9 @@
 # Runs the unit test suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 # and again under ThreadSanitizer. Usage: scripts/sanitize.sh [asan|tsan]...
 #
-# Each build holds only the programs it runs (targets, below). Murel's own code
-# is instrumented fully in both; the framework's units only as far as each
-# sanitizer needs (cmake/MurelFrameworkUnits.cmake), and at -O1: its GUI units
-# alone took minutes at -O2 with the sanitizers, and -O1 hides no fault from
-# either (their checks are placed before the optimiser runs, and fewer
-# optimisations leave more accesses to check, not fewer).
+# Each build holds only the programs it runs (targets, below), configured with
+# MUREL_SANITIZERS: cmake/MurelSanitizers.cmake gives every target the
+# sanitizer's flags and says how much of the framework each one instruments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=common.sh
@@ -22,6 +19,9 @@ jobs=$(build_jobs)
 # The raw hosts load the built VST3 and LV2 (made with the same sanitizer),
 # so the framework's wrappers run instrumented under hosts that break the rules.
 targets=(MurelTests MurelRawVst3Tests MurelRawLv2Tests MurelRawClapTests)
+# What they load that no program links: the LV2 bundle's presets (the raw LV2
+# host applies them), written by a build step of their own.
+loaded=(MurelPresets)
 run_programs()
 {
     local dir=$1 home
@@ -59,26 +59,13 @@ for kind in "${kinds[@]}"; do
             # The hosted tests count allocations by replacing malloc, which
             # AddressSanitizer's allocator must own; they run under tsan.
             extra=()
-            # shift-base is left out: JUCE 7.0.5's FLAC reader shifts negative
-            # samples left, undefined in C++17 (defined since C++20) but done
-            # the same way by every compiler, and not ours to mend.
-            flags="-fsanitize=address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+            sanitizers="address;undefined"
             filter="*"
             export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0
             export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-            # The framework's drawing and windowing units are left out: they
-            # neither own nor index Murel's buffers or state, and Murel's editor
-            # code that calls them is instrumented, with what it inlines from
-            # their headers. Heap misuse through them is still seen (the
-            # runtime's allocator and its memcpy/memset checks serve every
-            # unit), and so are leaks. Everything that carries Murel's audio,
-            # parameters, state and files is instrumented: core, events, data
-            # structures, audio basics, processors, formats, devices, utils
-            # (the Standalone's player), dsp and the plug-in client.
-            plain="juce_graphics juce_gui_basics juce_gui_extra"
             ;;
         tsan)
-            flags="-fsanitize=thread -fno-omit-frame-pointer"
+            sanitizers=thread
             # With them the lock and allocation watchers, through the
             # runtime's interceptors and its allocation hook.
             extra=(MurelHostedTests)
@@ -87,11 +74,6 @@ for kind in "${kinds[@]}"; do
             # editor opening and closing) and the rest, which is cheap here.
             filter="*"
             export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-            # Every framework unit: a race can run through any of them (the
-            # message queue, listener lists, the editor's timers and repaints
-            # against the audio thread), and synchronisation done in an
-            # uninstrumented unit is invisible, which would be reported as races.
-            plain=""
             ;;
         *)
             echo "sanitize: unknown kind '$kind' (asan or tsan)" >&2
@@ -101,14 +83,10 @@ for kind in "${kinds[@]}"; do
 
     dir="build-$kind"
     echo "== $kind: building in $dir"
-    # -g1 keeps the line tables a sanitizer report needs and leaves out the
-    # variables' debug information, which costs most of the build's time.
+    # RelWithDebInfo: the sanitizers' builds keep its line tables alone.
     if ! { configure_build -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUREL_BUILD_BENCHMARKS=OFF -DMUREL_BUILD_TOOLS=ON \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-        -DMUREL_FRAMEWORK_OPTIONS="-O1" -DMUREL_FRAMEWORK_PLAIN_MODULES="$plain" \
-        && cmake --build "$dir" -j"$jobs" --target "${targets[@]}" "${extra[@]}"; } > "$dir.log" 2>&1; then
+        -DMUREL_SANITIZERS="$sanitizers" \
+        && cmake --build "$dir" -j"$jobs" --target "${targets[@]}" "${loaded[@]}" "${extra[@]}"; } > "$dir.log" 2>&1; then
         tail -n 40 "$dir.log" >&2
         echo "sanitize: the $kind build failed (full log: $dir.log)" >&2
         exit 1

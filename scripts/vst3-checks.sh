@@ -23,8 +23,8 @@ build_dir=$(cd "$build_dir" && pwd)
 if compgen -G "$MUREL_VST3_BUNDLE/Contents/x86_64-win/*.vst3" > /dev/null; then
     platform=windows
     validator=$(scripts/vst3-validator.sh --windows) || fail "no validator for Windows"
-    # shellcheck source=wine-session.sh
-    . scripts/wine-session.sh
+    # shellcheck source=windows/wine-session.sh
+    . scripts/windows/wine-session.sh
     start_wine_session "$build_dir/vst3-validator-wineprefix"
     bundle="Z:${MUREL_VST3_BUNDLE//\//\\}"
     run_validator() { "$wine" "$validator" "$@"; }

@@ -40,7 +40,9 @@ TEST (Base64Text, WhatTheFrameworkWritesDecodesToTheSameBytes)
         const auto text = encode (bytes);
         juce::MemoryBlock blob;
         ASSERT_TRUE (decode (text, blob).wasOk()) << length << ": " << decode (text, blob).getErrorMessage();
-        EXPECT_EQ (blob, juce::MemoryBlock (bytes.data(), bytes.size())) << length;
+        // Compared as strings: the framework's own comparison hands memcmp a
+        // null pointer for two empty blocks, which UBSan reports.
+        EXPECT_EQ (std::string (static_cast<const char*> (blob.getData()), blob.getSize()), bytes) << length;
 
         // As an LV2 host hands it over: the zero byte counted in the size.
         ASSERT_TRUE (KelBase64Text::decode (text.c_str(), text.size() + 1, blob).wasOk()) << length;

@@ -1,34 +1,35 @@
 #!/usr/bin/env bash
-# The Standalone app on a running JACK server, picked through the framework's
+# The Standalone app on a dummy JACK server, picked through the framework's
 # own saved device state in the app's settings file: its ports appear, its
 # input starts muted on JACK's system ports, and once the user's choice for
 # that pair unmutes it, a loud tone comes back at its level and a quiet one
-# darker and lower. Run by scripts/host-checks.sh on a display, with HOME and
-# the JACK server set up.
+# darker and lower. It runs on a virtual display of its own.
 #
-# Usage: standalone-jack.sh STANDALONE WORK_DIR
+# Usage: scripts/host-checks/standalone-jack.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
-helpers=$(cd "$(dirname "$0")" && pwd)
-standalone=$1
-work=$2
-python=/usr/bin/python3
+cd "$(dirname "$0")/../.."
+# shellcheck source=host-checks/common.sh
+. scripts/host-checks/common.sh
+on_virtual_display "$helpers/standalone-jack.sh" "$@"
+host_check_setup standalone-jack "${1:-build}"
+
+step "Standalone: on the dummy JACK server, its ports appear and a tone comes back gated"
+standalone=$MUREL_STANDALONE
+[ -x "$standalone" ] || fail "the Standalone at $standalone is not a program"
+start_jack_server
+
 client=Murel
 settings="$HOME/.config/Murel.settings"
 app_pid=""
-pids=()
 
-fail()
-{
-    echo "host-checks: FAIL: $*" >&2
-    exit 1
-}
-
+# The app first, then the tone and the JACK server.
 cleanup()
 {
-    for pid in "${pids[@]}" $app_pid; do
-        kill "$pid" 2> /dev/null || true
-        wait "$pid" 2> /dev/null || true
-    done
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2> /dev/null || true
+        wait "$app_pid" 2> /dev/null || true
+    fi
+    host_check_cleanup
 }
 trap cleanup EXIT
 

@@ -3,15 +3,17 @@
 # virtual display, takes a screenshot of the display, and checks that the
 # window drew: many colours, not a black or empty screen.
 #
-# Usage: scripts/windows-screenshot.sh BUILD_DIR OUTPUT.png
+# Usage: scripts/windows/screenshot.sh BUILD_DIR OUTPUT.png
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+# shellcheck disable=SC2034 # read by common.sh
+script_name=windows-screenshot
 # shellcheck source=common.sh
 . scripts/common.sh
 root=$(pwd)
 
-build_dir=${1:?usage: scripts/windows-screenshot.sh BUILD_DIR OUTPUT.png}
-output=${2:?usage: scripts/windows-screenshot.sh BUILD_DIR OUTPUT.png}
+build_dir=${1:?usage: scripts/windows/screenshot.sh BUILD_DIR OUTPUT.png}
+output=${2:?usage: scripts/windows/screenshot.sh BUILD_DIR OUTPUT.png}
 
 scripts/install-deps.sh x11-apps netpbm xdotool
 
@@ -21,8 +23,8 @@ fi
 
 load_facts "$build_dir" MUREL_STANDALONE || fail "cannot use the build in $build_dir"
 
-# shellcheck source=wine-session.sh
-. scripts/wine-session.sh
+# shellcheck source=windows/wine-session.sh
+. scripts/windows/wine-session.sh
 start_wine_session "$root/$build_dir/wineprefix-screenshot"
 
 "$wine" "$MUREL_STANDALONE" < /dev/null > "$build_dir/windows-standalone.log" 2>&1 &

@@ -2,11 +2,13 @@
 # Runs the Windows build's tests under Wine through ctest, in a Wine prefix
 # made afresh for the run, on a virtual display when there is none.
 #
-# Usage: scripts/windows-tests.sh [BUILD_DIR] [CTEST_ARGS...]   (default: build-windows)
+# Usage: scripts/windows/tests.sh [BUILD_DIR] [CTEST_ARGS...]   (default: build-windows)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$(pwd)
 
+# shellcheck disable=SC2034 # read by common.sh
+script_name=windows-tests
 # shellcheck source=common.sh
 . scripts/common.sh
 take_build_dir build-windows "$@"
@@ -16,8 +18,8 @@ if [ -z "${DISPLAY:-}" ]; then
     exec scripts/with-display.sh "$0" "$build_dir" "$@"
 fi
 
-# shellcheck source=wine-session.sh
-. scripts/wine-session.sh
+# shellcheck source=windows/wine-session.sh
+. scripts/windows/wine-session.sh
 start_wine_session "$root/$build_dir/wineprefix-tests"
 
 cd "$build_dir"

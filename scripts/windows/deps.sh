@@ -8,14 +8,16 @@
 # (apt checks them against the archive's signed index); the machine's own apt
 # configuration is not touched. A second run reuses what the first built.
 #
-# Usage: scripts/windows-deps.sh BUILD_DIR
+# Usage: scripts/windows/deps.sh BUILD_DIR
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+# shellcheck disable=SC2034 # read by common.sh
+script_name=windows-deps
 # shellcheck source=common.sh
 . scripts/common.sh
 root=$(pwd)
 
-build_dir=${1:?usage: scripts/windows-deps.sh BUILD_DIR}
+build_dir=${1:?usage: scripts/windows/deps.sh BUILD_DIR}
 mkdir -p "$build_dir"
 deps=$(cd "$build_dir" && pwd)/deps
 prefix=$deps/prefix

@@ -4,11 +4,13 @@
 # Standalone program, the factory presets, the licence and an install note.
 #
 # With --tests it also builds the unit and hosted tests and runs them under
-# Wine (scripts/windows-tests.sh).
+# Wine (scripts/windows/tests.sh).
 #
-# Usage: scripts/windows.sh [BUILD_DIR] [--tests]   (default: build-windows)
+# Usage: scripts/windows/build.sh [BUILD_DIR] [--tests]   (default: build-windows)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+# shellcheck disable=SC2034 # read by common.sh
+script_name=windows
 # shellcheck source=common.sh
 . scripts/common.sh
 root=$(pwd)
@@ -19,7 +21,7 @@ for argument in "$@"; do
     case $argument in
         --tests) tests=ON ;;
         -*)
-            echo "windows: unknown option '$argument' (usage: scripts/windows.sh [BUILD_DIR] [--tests])" >&2
+            echo "windows: unknown option '$argument' (usage: scripts/windows/build.sh [BUILD_DIR] [--tests])" >&2
             exit 2
             ;;
         *) build_dir=$argument ;;
@@ -27,7 +29,7 @@ for argument in "$@"; do
 done
 
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 zip
-scripts/windows-deps.sh "$build_dir"
+scripts/windows/deps.sh "$build_dir"
 
 # Wine keeps its own Windows in the build folder, not in ~/.wine.
 export WINEPREFIX=$root/$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -66,5 +68,5 @@ rm -f "$zip_file"
 echo "windows: $zip_file"
 
 if [ "$tests" = ON ]; then
-    scripts/windows-tests.sh "$build_dir"
+    scripts/windows/tests.sh "$build_dir"
 fi

@@ -9,7 +9,7 @@
 # pipe: one persistent wineserver for the session, and the prefix booted once
 # at its start, keep every program run to its own time.
 #
-# Usage: . scripts/wine-session.sh; start_wine_session PREFIX_DIR
+# Usage: . scripts/windows/wine-session.sh; start_wine_session PREFIX_DIR
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
