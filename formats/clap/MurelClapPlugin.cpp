@@ -81,6 +81,28 @@ public:
         fitToEditor();
     }
 
+    /** The widths the editor takes now, in its own pixels: its resize limits,
+        which it narrows to fit the screen it is on at the host's scale.
+    */
+    juce::Range<int> widthLimits() const
+    {
+        auto* constrainer = editor->getConstrainer();
+
+        if (constrainer == nullptr)
+            return { EditorSize::minWidth, EditorSize::maxWidth };
+
+        return { constrainer->getMinimumWidth(), juce::jmax (constrainer->getMinimumWidth(), constrainer->getMaximumWidth()) };
+    }
+
+    /** The host's size of an editor this wide: what fitToEditor gives it. */
+    juce::Rectangle<int> hostSizeFor (int editorWidth) const
+    {
+        return juce::Rectangle<int> (editorWidth, EditorSize::heightPerWidth * editorWidth)
+            .toFloat()
+            .transformedBy (editor->getTransform())
+            .getSmallestIntegerContainer();
+    }
+
     juce::AudioProcessorEditor& getEditor() { return *editor; }
 
 private:
@@ -875,12 +897,23 @@ bool MurelClapPlugin::adjustEditorSize (uint32_t& width, uint32_t& height) const
     if (editor == nullptr)
         return false;
 
-    // The largest 1:3 strip within the limits that fits the size asked for.
-    const auto scale = editorScale;
-    const auto askedWidth = std::min (static_cast<double> (width), height / static_cast<double> (EditorSize::heightPerWidth)) / scale;
-    const auto editorWidth = juce::jlimit (EditorSize::minWidth, EditorSize::maxWidth, static_cast<int> (std::floor (askedWidth)));
-    width = static_cast<uint32_t> (juce::roundToInt (editorWidth * scale));
-    height = static_cast<uint32_t> (juce::roundToInt (editorWidth * EditorSize::heightPerWidth * scale));
+    // The largest 1:3 strip that fits the size asked for, within the widths
+    // the editor takes now: on a small screen it takes no more than fits, and
+    // a host told more would leave its window and the editor apart.
+    eventLoop->call ([this, &width, &height]
+                     {
+                         const auto limits = editor->widthLimits();
+                         const auto asked = std::min (static_cast<double> (width), height / static_cast<double> (EditorSize::heightPerWidth));
+                         auto editorWidth = juce::jlimit (limits.getStart(), limits.getEnd(), static_cast<int> (std::floor (asked / editorScale)));
+
+                         // Rounding up to the host's pixels must not pass what was asked.
+                         while (editorWidth > limits.getStart() && editor->hostSizeFor (editorWidth).getWidth() > static_cast<double> (width))
+                             --editorWidth;
+
+                         const auto size = editor->hostSizeFor (editorWidth);
+                         width = static_cast<uint32_t> (size.getWidth());
+                         height = static_cast<uint32_t> (size.getHeight());
+                     });
     return true;
 }
 
@@ -891,13 +924,17 @@ bool MurelClapPlugin::setEditorSize (uint32_t width, uint32_t height)
 
     auto adjustedWidth = width, adjustedHeight = height;
     adjustEditorSize (adjustedWidth, adjustedHeight);
+    bool taken = false;
 
-    eventLoop->call ([this, adjustedWidth, adjustedHeight]
+    // True only when the editor now has the size asked for: a host told true
+    // keeps its window at that size without asking again.
+    eventLoop->call ([this, adjustedWidth, adjustedHeight, width, height, &taken]
                      {
                          const juce::ScopedValueSetter<bool> setting (settingEditorSize, true);
                          editor->setHostSize (static_cast<int> (adjustedWidth), static_cast<int> (adjustedHeight));
+                         taken = editor->getWidth() == static_cast<int> (width) && editor->getHeight() == static_cast<int> (height);
                      });
-    return adjustedWidth == width && adjustedHeight == height;
+    return taken;
 }
 
 bool MurelClapPlugin::setEditorScale (double scale)

@@ -568,6 +568,8 @@ struct Window
         }
     }
 
+    uint32_t screenHeight() const { return (uint32_t) DisplayHeight (display, DefaultScreen (display)); }
+
     ~Window()
     {
         if (display != nullptr)
@@ -634,12 +636,12 @@ TEST_P (ClapEditor, OpensResizesAndCloses)
     EXPECT_TRUE (hints.preserve_aspect_ratio);
     EXPECT_EQ (hints.aspect_ratio_width * 3, hints.aspect_ratio_height);
 
+    // Sizes that fit any screen of 1000 pixels or more.
     struct Adjust
     {
         uint32_t askW, askH, w, h;
     };
-    for (const auto& a : { Adjust { 300, 900, 300, 900 }, Adjust { 1000, 1000, 333, 999 }, Adjust { 10, 10, 150, 450 },
-                           Adjust { 5000, 90000, 600, 1800 } })
+    for (const auto& a : { Adjust { 300, 900, 300, 900 }, Adjust { 1000, 1000, 333, 999 }, Adjust { 10, 10, 150, 450 } })
     {
         auto w = a.askW, h = a.askH;
         ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w, &h));
@@ -651,14 +653,44 @@ TEST_P (ClapEditor, OpensResizesAndCloses)
     instance.pumpFor (100);
     EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (300, 900)));
 
-    // At twice the scale the host's pixels are twice the editor's.
-    ASSERT_TRUE (editor.gui->set_scale (instance.plugin, 2.0));
-    instance.pumpFor (50);
-    EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (600, 1800)));
-    auto w = 1000u, h = 3000u;
-    ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w, &h));
-    EXPECT_EQ (w, 1000u);
-    EXPECT_EQ (h, 3000u);
+    // The editor takes no more than fits the screen: a host asking for more
+    // is told the largest size it will take, at 1 : 3, and that size holds.
+    for (const auto scale : { 1.0, 2.0 })
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        ASSERT_TRUE (editor.gui->set_scale (instance.plugin, scale));
+        instance.pumpFor (100);
+
+        const auto [shownW, shownH] = editor.size();
+        EXPECT_EQ (shownH, 3 * shownW);
+        EXPECT_LE (shownH, parent.screenHeight());
+
+        uint32_t w = 5000, h = 90000;
+        ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w, &h));
+        EXPECT_EQ (h, 3 * w);
+        EXPECT_LE (h, parent.screenHeight());
+        EXPECT_LE (w, (uint32_t) (600 * scale));
+        EXPECT_GE (w, (uint32_t) (150 * scale));
+
+        auto w2 = w + 10, h2 = h + 30;
+        ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w2, &h2));
+        EXPECT_EQ (std::make_pair (w2, h2), std::make_pair (w, h)) << "the largest size is the same from any larger request";
+
+        EXPECT_FALSE (editor.gui->set_size (instance.plugin, 5000, 15000)) << "a size the editor cannot take is refused";
+        instance.pumpFor (50);
+        EXPECT_EQ (editor.size(), std::make_pair (w, h)) << "and the editor takes the largest it can";
+
+        EXPECT_TRUE (editor.gui->set_size (instance.plugin, w, h));
+        instance.pumpFor (50);
+        EXPECT_EQ (editor.size(), std::make_pair (w, h));
+
+        w2 = w - (uint32_t) (30 * scale), h2 = 3 * w2;
+        ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w2, &h2));
+        ASSERT_TRUE (editor.gui->set_size (instance.plugin, w2, h2));
+        instance.pumpFor (50);
+        EXPECT_EQ (editor.size(), std::make_pair (w2, h2));
+    }
+
     EXPECT_FALSE (editor.gui->set_scale (instance.plugin, std::nan ("")));
 
     editor.gui->destroy (instance.plugin);
@@ -684,9 +716,9 @@ TEST_P (ClapEditor, TwoInstancesTheFirstClosingFirst)
     second.pumpFor (100);
 
     // The second editor still answers, and its messages still run.
-    EXPECT_TRUE (b.gui->set_size (second.plugin, 450, 1350));
+    EXPECT_TRUE (b.gui->set_size (second.plugin, 240, 720));
     second.pumpFor (100);
-    EXPECT_EQ (b.size(), (std::pair<uint32_t, uint32_t> (450, 1350)));
+    EXPECT_EQ (b.size(), (std::pair<uint32_t, uint32_t> (240, 720)));
     b.gui->destroy (second.plugin);
 }
 
