@@ -15,6 +15,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace
 {
@@ -495,6 +496,15 @@ TEST (ClapState, AFailedOrDamagedLoadIsReportedAndChangesNothing)
         EXPECT_FALSE (source.extension<clap_plugin_state_t> (CLAP_EXT_STATE)->save (source.plugin, &out.stream))
             << "a write that returns " << result;
     }
+
+    // A host whose stream throws (its own C++ through the C interface): the
+    // call fails, and nothing is thrown back into the host.
+    const clap_istream_t throwingIn { nullptr, [] (const clap_istream_t*, void*, uint64_t) -> int64_t { throw std::runtime_error ("read"); } };
+    const clap_ostream_t throwingOut { nullptr, [] (const clap_ostream_t*, const void*, uint64_t) -> int64_t { throw std::runtime_error ("write"); } };
+    const auto* state = target.extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+    EXPECT_NO_THROW (EXPECT_FALSE (state->load (target.plugin, &throwingIn)));
+    EXPECT_NO_THROW (EXPECT_FALSE (state->save (target.plugin, &throwingOut)));
+    expectValues (target, before);
 }
 
 //==============================================================================
