@@ -8,13 +8,28 @@
 
 #include <gtest/gtest.h>
 
+#if MUREL_RAW_CLAP_LV2
+    #include <lilv/lilv.h>
+    #include <lv2/atom/atom.h>
+    #include <lv2/buf-size/buf-size.h>
+    #include <lv2/options/options.h>
+    #include <lv2/state/state.h>
+    #include <lv2/urid/urid.h>
+
+    #include <map>
+    #include <regex>
+#endif
+
+// Last: its macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -405,25 +420,259 @@ TEST (ClapState, ThroughChunksOfAnySize)
     }
 }
 
-TEST (ClapState, ReadsTheVst3sStateAndTheVst3ReadsItsOwn)
+#if MUREL_RAW_CLAP_LV2
+/** The built LV2 through lilv, as far as its state: the framework's base64
+    text of the blob, "<bytes>.<chars>", six bits a character from the low
+    end of the data, in an alphabet of its own.
+*/
+struct Lv2
 {
-    auto reference = vst3 (512);
-    reference->setParameter (0, normalised (1, stateValues.frontier));
-    reference->setParameter (1, normalised (2, stateValues.deviance));
-    reference->setParameter (2, normalised (3, stateValues.dissolve));
-    const auto fromVst3 = reference->getState();
+    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& ids = *static_cast<std::map<std::string, LV2_URID>*> (handle);
+        return ids.emplace (uri, (LV2_URID) ids.size() + 1).first->second;
+    }
 
-    RawClap::Instance clap (RawClap::modulePath());
-    ASSERT_TRUE (clap.loadState (fromVst3, 7));
-    expectValues (clap, stateValues);
+    Lv2()
+    {
+        auto* bundle = lilv_new_file_uri (world, nullptr, MUREL_LV2_BUNDLE "/");
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+        auto* uri = lilv_new_uri (world, MUREL_LV2_URI);
+        const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+        if (plugin == nullptr)
+            return;
 
-    auto other = vst3 (512);
-    ASSERT_EQ (other->setState (clap.saveState()), Steinberg::kResultOk);
-    const auto values = other->parameterValues();
-    ASSERT_GE (values.size(), 3u);
-    EXPECT_NEAR (values[0], normalised (1, stateValues.frontier), 1.0e-5);
-    EXPECT_NEAR (values[1], normalised (2, stateValues.deviance), 1.0e-5);
-    EXPECT_NEAR (values[2], normalised (3, stateValues.dissolve), 1.0e-5);
+        instance = lilv_plugin_instantiate (plugin, sampleRate, features);
+        if (instance == nullptr)
+            return;
+
+        // Every port somewhere to point; the parameters' at their defaults.
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+            const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+            LilvNode* def = nullptr;
+            lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
+            auto& buffer = ports[symbol] = std::vector<float> (8192, def != nullptr ? lilv_node_as_float (def) : 0.0f);
+            lilv_node_free (def);
+            if (symbol == "in" || symbol == "out")
+            {
+                auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
+                sequence->atom.type = map (&ids, LV2_ATOM__Sequence);
+                sequence->atom.size = symbol == "in" ? sizeof (LV2_Atom_Sequence_Body) : 8192 * sizeof (float) - sizeof (LV2_Atom);
+                sequence->body = {};
+            }
+            lilv_instance_connect_port (instance, i, buffer.data());
+        }
+        lilv_instance_activate (instance);
+    }
+
+    ~Lv2()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        lilv_world_free (world);
+    }
+
+    void set (const ValuesSet& v)
+    {
+        ports["frontier"][0] = (float) v.frontier;
+        ports["deviance"][0] = (float) v.deviance;
+        ports["dissolve"][0] = (float) v.dissolve;
+        lilv_instance_run (instance, 256);
+    }
+
+    const LV2_State_Interface* state() const
+    {
+        return static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    }
+
+    std::string save()
+    {
+        struct Store
+        {
+            static LV2_State_Status store (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
+            {
+                static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+                return LV2_STATE_SUCCESS;
+            }
+        };
+        std::string text;
+        state()->save (lilv_instance_get_handle (instance), Store::store, &text, LV2_STATE_IS_POD, features);
+        return text;
+    }
+
+    bool restore (std::string text)
+    {
+        struct Retrieve
+        {
+            static const void* retrieve (LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags)
+            {
+                auto& self = *static_cast<Lv2*> (handle);
+                *size = self.restoring.size() + 1;
+                *type = map (&self.ids, LV2_ATOM__String);
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return self.restoring.c_str();
+            }
+        };
+        restoring = std::move (text);
+        return state()->restore (lilv_instance_get_handle (instance), Retrieve::retrieve, this, 0, features) == LV2_STATE_SUCCESS;
+    }
+
+    static const std::string& alphabet()
+    {
+        static const std::string chars (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+        return chars;
+    }
+
+    static std::string encode (const std::vector<char>& blob)
+    {
+        auto text = std::to_string (blob.size()) + ".";
+        for (size_t at = 0; at < blob.size() * 8; at += 6)
+        {
+            size_t bits = 0;
+            for (size_t b = 0; b < 6 && (at + b) / 8 < blob.size(); ++b)
+                bits |= (size_t) ((blob[(at + b) / 8] >> ((at + b) % 8)) & 1) << b;
+            text += alphabet()[bits];
+        }
+        return text;
+    }
+
+    static std::vector<char> decode (const std::string& text)
+    {
+        const auto dot = text.find ('.');
+        if (dot == std::string::npos)
+            return {};
+        std::vector<char> bytes (std::stoul (text.substr (0, dot)));
+        for (size_t i = dot + 1; i < text.size(); ++i)
+            for (size_t b = 0, bits = alphabet().find (text[i]); b < 6 && bits != std::string::npos; ++b)
+                if (const auto at = 6 * (i - dot - 1) + b; ((bits >> b) & 1) != 0 && at / 8 < bytes.size())
+                    bytes[at / 8] = (char) (bytes[at / 8] | (1 << (at % 8)));
+        return bytes;
+    }
+
+    /** The parameter values in the state the plug-in saves. */
+    ValuesSet saved()
+    {
+        const auto bytes = decode (save());
+        const std::string xml (bytes.begin(), bytes.end());
+        std::map<std::string, double> values;
+        static const std::regex param ("<PARAM id=\"(\\w+)\" value=\"([^\"]+)\"");
+        for (std::sregex_iterator it (xml.begin(), xml.end(), param), end; it != end; ++it)
+            values[(*it)[1]] = std::stod ((*it)[2]);
+        return { values.count ("frontier") ? values["frontier"] : NAN, values.count ("deviance") ? values["deviance"] : NAN,
+                 values.count ("dissolve") ? values["dissolve"] : NAN };
+    }
+
+    LilvWorld* world = lilv_world_new();
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map urids { &ids, map };
+    int32_t maxBlock = 512, sequenceSize = 8192;
+    LV2_Options_Option options[3] {
+        { LV2_OPTIONS_INSTANCE, 0, map (&ids, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (&ids, LV2_ATOM__Int), &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, map (&ids, LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), map (&ids, LV2_ATOM__Int), &sequenceSize },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    LV2_Feature mapFeature { LV2_URID__map, &urids }, boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr },
+        optionsFeature { LV2_OPTIONS__options, options };
+    const LV2_Feature* features[4] { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
+    LilvInstance* instance = nullptr;
+    std::map<std::string, std::vector<float>> ports;
+    std::string restoring;
+};
+#endif
+
+/** Another format of the plug-in: the state it saves with these values, and
+    the values it holds after it restores a state.
+*/
+struct OtherFormat
+{
+    const char* name;
+    std::function<std::vector<char> (const ValuesSet&)> save;
+    std::function<std::optional<ValuesSet> (const std::vector<char>&)> restore;
+};
+
+std::vector<OtherFormat> otherFormats()
+{
+    std::vector<OtherFormat> formats {
+        { "VST3",
+          [] (const ValuesSet& v)
+          {
+              auto vst3 = ::vst3 (512);
+              vst3->setParameter (0, normalised (1, v.frontier));
+              vst3->setParameter (1, normalised (2, v.deviance));
+              vst3->setParameter (2, normalised (3, v.dissolve));
+              return vst3->getState();
+          },
+          [] (const std::vector<char>& blob) -> std::optional<ValuesSet>
+          {
+              auto vst3 = ::vst3 (512);
+              if (vst3->setState (blob) != Steinberg::kResultOk)
+                  return std::nullopt;
+              const auto n = vst3->parameterValues();
+              const auto real = [&] (clap_id id)
+              {
+                  const auto& p = expectedParameters[id - 1];
+                  return p.min + n[id - 1] * (p.max - p.min);
+              };
+              return n.size() >= 3 ? std::optional<ValuesSet> ({ real (1), real (2), real (3) }) : std::nullopt;
+          } },
+    };
+#if MUREL_RAW_CLAP_LV2
+    // The LV2 keeps the blob as text; a host hands that text on as it stands,
+    // or the blob within it.
+    formats.push_back ({ "LV2, its text",
+                         [] (const ValuesSet& v)
+                         {
+                             Lv2 lv2;
+                             lv2.set (v);
+                             const auto text = lv2.save();
+                             return std::vector<char> (text.begin(), text.end());
+                         },
+                         [] (const std::vector<char>& blob) -> std::optional<ValuesSet>
+                         {
+                             Lv2 lv2;
+                             if (! lv2.restore (Lv2::encode (blob)))
+                                 return std::nullopt;
+                             return lv2.saved();
+                         } });
+    formats.push_back ({ "LV2, the blob in its text",
+                         [] (const ValuesSet& v)
+                         {
+                             Lv2 lv2;
+                             lv2.set (v);
+                             return Lv2::decode (lv2.save());
+                         },
+                         formats.back().restore });
+#endif
+    return formats;
+}
+
+TEST (ClapState, ReadsTheOtherFormatsStatesAndTheyReadItsOwn)
+{
+    for (const auto& format : otherFormats())
+    {
+        SCOPED_TRACE (format.name);
+        const auto saved = format.save (stateValues);
+        ASSERT_GT (saved.size(), 16u);
+
+        RawClap::Instance clap (RawClap::modulePath());
+        ASSERT_TRUE (clap.loadState (saved, 7));
+        expectValues (clap, stateValues);
+
+        constexpr ValuesSet other { -12.2, 4.5, 1.3 };
+        setValues (clap, other);
+        const auto back = format.restore (clap.saveState());
+        ASSERT_TRUE (back.has_value());
+        EXPECT_NEAR (back->frontier, other.frontier, 1.0e-4);
+        EXPECT_NEAR (back->deviance, other.deviance, 1.0e-4);
+        EXPECT_NEAR (back->dissolve, other.dissolve, 1.0e-4);
+    }
 }
 
 TEST (ClapState, ReadsAStateAnOlderVst3Saved)
@@ -489,6 +738,14 @@ TEST (ClapState, AFailedOrDamagedLoadIsReportedAndChangesNothing)
     setValues (target, before);
     EXPECT_FALSE (target.loadState (std::vector<char> (300, 'x')));
     expectValues (target, before);
+
+    // Text that is not the LV2's text of a state: a count it does not hold,
+    // or the text of something else.
+    for (const std::string text : { "4294967295.", "-1.AAAA", "300.", "12.zzzzzzzzzzzzzzzz", "16.zzzzzzzzzzzzzzzzzzzzzz" })
+    {
+        EXPECT_FALSE (target.loadState ({ text.begin(), text.end() })) << text;
+        expectValues (target, before);
+    }
 
     for (const int64_t result : { 0, -1 })
     {
