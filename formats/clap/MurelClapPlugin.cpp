@@ -66,7 +66,7 @@ void guarded (Call&& call) noexcept
     host asks for is the editor's transform, so the window's pixels are the
     host's.
 */
-class ClapEditorHolder : public juce::Component, private juce::ComponentListener
+class ClapEditorHolder : public juce::Component, private juce::ComponentListener, private juce::ChangeListener
 {
 public:
     ClapEditorHolder (MurelClapPlugin& o, juce::AudioProcessorEditor* e) : owner (o), editor (e)
@@ -74,11 +74,13 @@ public:
         setOpaque (true);
         addAndMakeVisible (*editor);
         editor->addComponentListener (this);
+        owner.processor->getDesignChanges().addChangeListener (this);
         fitToEditor();
     }
 
     ~ClapEditorHolder() override
     {
+        owner.processor->getDesignChanges().removeChangeListener (this);
         editor->removeComponentListener (this);
         owner.processor->editorBeingDeleted (editor.get());
     }
@@ -129,7 +131,10 @@ private:
 
         fitToEditor();
         owner.editorResizedItself (getWidth(), getHeight());
+        owner.noteEditorSettings();
     }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { owner.noteEditorSettings(); }
 
     void fitToEditor()
     {
@@ -186,7 +191,7 @@ MurelClapPlugin::MurelClapPlugin (const clap_host_t* h) : host (h)
     };
     plugin.get_extension = [] (const clap_plugin_t* p, const char* id)
     { return guarded (static_cast<const void*> (nullptr), [&] { return from (p).getExtension (id); }); };
-    plugin.on_main_thread = [] (const clap_plugin_t*) {};
+    plugin.on_main_thread = [] (const clap_plugin_t* p) { guarded ([p] { from (p).onMainThread(); }); };
 
     for (auto& dropped : valueDropped)
         dropped = false;
@@ -217,6 +222,7 @@ bool MurelClapPlugin::init()
     hostParams = static_cast<const clap_host_params_t*> (extension (CLAP_EXT_PARAMS));
     hostTail = static_cast<const clap_host_tail_t*> (extension (CLAP_EXT_TAIL));
     hostGui = static_cast<const clap_host_gui_t*> (extension (CLAP_EXT_GUI));
+    hostState = static_cast<const clap_host_state_t*> (extension (CLAP_EXT_STATE));
     hostThreadCheck = static_cast<const clap_host_thread_check_t*> (extension (CLAP_EXT_THREAD_CHECK));
 
     try
@@ -241,6 +247,7 @@ bool MurelClapPlugin::init()
 
     processor->addListener (this);
     announcedTail = tailSamples();
+    rememberEditorSettings();
     return true;
 }
 
@@ -826,6 +833,7 @@ bool MurelClapPlugin::saveState (const clap_ostream_t& stream)
     try
     {
         processor->getStateInformation (blob);
+        rememberEditorSettings();
     }
     catch (...)
     {
@@ -872,6 +880,8 @@ bool MurelClapPlugin::loadState (const clap_istream_t& stream)
 
     if (! taken)
         return false;
+
+    rememberEditorSettings();
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
@@ -1012,4 +1022,31 @@ void MurelClapPlugin::editorResizedItself (int width, int height)
         return;
 
     hostGui->request_resize (host, static_cast<uint32_t> (width), static_cast<uint32_t> (height));
+}
+
+void MurelClapPlugin::rememberEditorSettings()
+{
+    savedWidth = processor->getWindowWidth();
+    savedDesign = static_cast<int> (processor->getDesignMode());
+}
+
+void MurelClapPlugin::noteEditorSettings()
+{
+    const auto width = processor->getWindowWidth();
+    const auto design = static_cast<int> (processor->getDesignMode());
+
+    const auto widthChanged = savedWidth.exchange (width) != width;
+    const auto designChanged = savedDesign.exchange (design) != design;
+
+    if (! widthChanged && ! designChanged)
+        return;
+
+    if (hostState != nullptr && hostState->mark_dirty != nullptr && ! stateDirty.exchange (true) && host->request_callback != nullptr)
+        host->request_callback (host);
+}
+
+void MurelClapPlugin::onMainThread()
+{
+    if (stateDirty.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
 }

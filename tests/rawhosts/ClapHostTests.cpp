@@ -22,6 +22,7 @@
 
 // Last: its macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <cmath>
 #include <cstring>
@@ -825,17 +826,53 @@ struct Window
     Display* display = XOpenDisplay (nullptr);
     ::Window window = 0;
 
-    Window()
+    /** At the screen's right edge, over every other window, when a test's
+        pointer is to reach it: other tests' windows open at the left.
+    */
+    explicit Window (bool forThePointer = false)
     {
-        if (display != nullptr)
+        if (display == nullptr)
+            return;
+
+        if (forThePointer)
+        {
+            XSetWindowAttributes attributes {};
+            attributes.override_redirect = True;
+            const auto width = 220;
+            window = XCreateWindow (display, DefaultRootWindow (display), DisplayWidth (display, DefaultScreen (display)) - width, 0,
+                                    width, 700, 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        }
+        else
         {
             window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 1400, 0, 0, 0);
-            XMapWindow (display, window);
-            XFlush (display);
         }
+        XMapRaised (display, window);
+        XFlush (display);
     }
 
     uint32_t screenHeight() const { return (uint32_t) DisplayHeight (display, DefaultScreen (display)); }
+
+    /** The pointer through these points of the window with the first
+        button held, as a user's hand does.
+    */
+    void drag (RawClap::Instance& instance, const std::vector<std::pair<int, int>>& points)
+    {
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            int x = 0, y = 0;
+            ::Window child;
+            XRaiseWindow (display, window);
+            XTranslateCoordinates (display, window, DefaultRootWindow (display), points[i].first, points[i].second, &x, &y, &child);
+            XTestFakeMotionEvent (display, -1, x, y, 0);
+            if (i == 0)
+                XTestFakeButtonEvent (display, 1, True, 0);
+            XFlush (display);
+            instance.pumpFor (40);
+        }
+        XTestFakeButtonEvent (display, 1, False, 0);
+        XFlush (display);
+        instance.pumpFor (100);
+    }
 
     ~Window()
     {
@@ -963,6 +1000,85 @@ TEST_P (ClapEditor, OpensResizesAndCloses)
     editor.gui->destroy (instance.plugin);
     EXPECT_TRUE (instance.fds.empty()) << "every descriptor is given back";
     EXPECT_TRUE (instance.timers.empty());
+}
+
+void turnAKnobAndChangeTheDesign (RawClap::Loop loop)
+{
+    Window parent { true };
+    RawClap::Instance instance (RawClap::modulePath(), loop);
+    Editor editor { instance };
+    ASSERT_TRUE (editor.open (parent));
+    instance.pumpFor (200);
+    const auto [w, h] = editor.size();
+    const auto at = [w = (int) w, h = (int) h] (int x, int y) { return std::make_pair (x * w / 300, y * h / 900); };
+
+    // The Frontier knob (centred on 150, 550 of the 300 x 900 grid), turned.
+    const auto before = instance.value (1);
+    const auto flushes = instance.flushRequests.load();
+    instance.outEvents.clear();
+    parent.drag (instance, { at (150, 515), at (165, 517), at (180, 530), at (185, 550), at (180, 570) });
+    EXPECT_GT (instance.flushRequests.load(), flushes) << "a host that is not processing is asked to flush";
+    instance.flush();
+
+    std::vector<RawClap::OutEvent> frontier;
+    for (const auto& e : instance.outEvents)
+    {
+        EXPECT_EQ (e.id, 1u) << "only the knob turned";
+        if (e.id == 1)
+            frontier.push_back (e);
+    }
+    ASSERT_GE (frontier.size(), 3u);
+    EXPECT_EQ (frontier.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (frontier.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    for (size_t i = 1; i + 1 < frontier.size(); ++i)
+        EXPECT_EQ (frontier[i].type, CLAP_EVENT_PARAM_VALUE) << i;
+    EXPECT_NE (instance.value (1), before);
+    EXPECT_DOUBLE_EQ (frontier[frontier.size() - 2].value, instance.value (1)) << "the host hears the value the knob has";
+
+    // The host's own value reaches the knob and comes back as nothing.
+    instance.outEvents.clear();
+    instance.flush ({ { 0, 1, -7.0 } });
+    instance.pumpFor (100);
+    instance.flush();
+    EXPECT_TRUE (instance.outEvents.empty());
+    EXPECT_DOUBLE_EQ (instance.value (1), -7.0);
+
+    // The design (its button centred on 150, 50), then the width: not
+    // parameters, but the host's copy of the state is out of date.
+    EXPECT_EQ (instance.dirtyMarks.load(), 0);
+    const auto light = instance.saveState();
+    parent.drag (instance, { at (150, 50) });
+    instance.pumpFor (100);
+    EXPECT_EQ (instance.dirtyMarks.load(), 1) << "the design changed";
+    EXPECT_NE (instance.saveState(), light);
+
+    ASSERT_TRUE (editor.gui->set_size (instance.plugin, 180, 540));
+    instance.pumpFor (100);
+    EXPECT_EQ (instance.dirtyMarks.load(), 2) << "the width changed";
+
+    // A state the host loads is the host's own: nothing to mark.
+    ASSERT_TRUE (instance.loadState (light));
+    instance.pumpFor (200);
+    EXPECT_EQ (instance.dirtyMarks.load(), 2);
+    EXPECT_EQ (instance.wrongThreadCalls.load(), 0);
+    editor.gui->destroy (instance.plugin);
+}
+
+// One test for every loop, one loop after another: the display has one pointer.
+TEST (ClapEditorPointer, TellsTheHostWhatTheEditorChanged)
+{
+    Window probe;
+    if (probe.display == nullptr)
+        GTEST_SKIP() << "no display";
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (probe.display, &event, &error, &major, &minor))
+        GTEST_SKIP() << "the display cannot take a test's pointer";
+
+    for (const auto loop : { RawClap::Loop::none, RawClap::Loop::timer, RawClap::Loop::fd, RawClap::Loop::timerAndFd })
+    {
+        SCOPED_TRACE ("loop " + std::to_string ((int) loop));
+        turnAKnobAndChangeTheDesign (loop);
+    }
 }
 
 TEST_P (ClapEditor, TwoInstancesTheFirstClosingFirst)
