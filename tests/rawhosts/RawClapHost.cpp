@@ -86,7 +86,8 @@ struct ChunkedIn
                             {
                                 auto& self = *static_cast<ChunkedIn*> (s->ctx);
                                 const auto n = std::min<uint64_t> ({ size, self.chunk, self.bytes.size() - self.position });
-                                std::memcpy (buffer, self.bytes.data() + self.position, n);
+                                if (n > 0) // an empty state's data() may be null
+                                    std::memcpy (buffer, self.bytes.data() + self.position, n);
                                 self.position += n;
                                 return (int64_t) n;
                             } };
