@@ -4,12 +4,14 @@
 #include "ClapParameterIds.h"
 #include "ClapStateStream.h"
 #include "common/EditorSize.h"
+#include "state/KelBase64Text.h"
 #include "state/KelNumberText.h"
-#include "state/KelStateBlob.h"
+#include "wrappers/KelHostCall.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -43,6 +45,20 @@ struct PortsConfig
 constexpr PortsConfig portsConfigs[] = {{0, "Stereo", 2}, {1, "Mono", 1}};
 constexpr clap_id inputPortId = 0;
 constexpr clap_id outputPortId = 1;
+
+// Every call a host makes goes through one of these: an exception that left
+// the plug-in would end the host.
+template <typename Result, typename Call>
+Result guarded (Result onFailure, Call&& call) noexcept
+{
+    return KelHostCall::guarded (onFailure, std::forward<Call> (call));
+}
+
+template <typename Call>
+void guarded (Call&& call) noexcept
+{
+    KelHostCall::guarded (false, [&] { call(); return true; });
+}
 } // namespace
 
 //==============================================================================
@@ -50,7 +66,7 @@ constexpr clap_id outputPortId = 1;
     host asks for is the editor's transform, so the window's pixels are the
     host's.
 */
-class ClapEditorHolder : public juce::Component, private juce::ComponentListener
+class ClapEditorHolder : public juce::Component, private juce::ComponentListener, private juce::ChangeListener
 {
 public:
     ClapEditorHolder (MurelClapPlugin& o, juce::AudioProcessorEditor* e) : owner (o), editor (e)
@@ -58,11 +74,13 @@ public:
         setOpaque (true);
         addAndMakeVisible (*editor);
         editor->addComponentListener (this);
+        owner.processor->getDesignChanges().addChangeListener (this);
         fitToEditor();
     }
 
     ~ClapEditorHolder() override
     {
+        owner.processor->getDesignChanges().removeChangeListener (this);
         editor->removeComponentListener (this);
         owner.processor->editorBeingDeleted (editor.get());
     }
@@ -81,6 +99,28 @@ public:
         fitToEditor();
     }
 
+    /** The widths the editor takes now, in its own pixels: its resize limits,
+        which it narrows to fit the screen it is on at the host's scale.
+    */
+    juce::Range<int> widthLimits() const
+    {
+        auto* constrainer = editor->getConstrainer();
+
+        if (constrainer == nullptr)
+            return { EditorSize::minWidth, EditorSize::maxWidth };
+
+        return { constrainer->getMinimumWidth(), juce::jmax (constrainer->getMinimumWidth(), constrainer->getMaximumWidth()) };
+    }
+
+    /** The host's size of an editor this wide: what fitToEditor gives it. */
+    juce::Rectangle<int> hostSizeFor (int editorWidth) const
+    {
+        return juce::Rectangle<int> (editorWidth, EditorSize::heightPerWidth * editorWidth)
+            .toFloat()
+            .transformedBy (editor->getTransform())
+            .getSmallestIntegerContainer();
+    }
+
     juce::AudioProcessorEditor& getEditor() { return *editor; }
 
 private:
@@ -91,7 +131,10 @@ private:
 
         fitToEditor();
         owner.editorResizedItself (getWidth(), getHeight());
+        owner.noteEditorSettings();
     }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { owner.noteEditorSettings(); }
 
     void fitToEditor()
     {
@@ -122,11 +165,11 @@ MurelClapPlugin::MurelClapPlugin (const clap_host_t* h) : host (h)
 {
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
-    plugin.init = [] (const clap_plugin_t* p) { return from (p).init(); };
-    plugin.destroy = [] (const clap_plugin_t* p) { delete &from (p); };
+    plugin.init = [] (const clap_plugin_t* p) { return guarded (false, [p] { return from (p).init(); }); };
+    plugin.destroy = [] (const clap_plugin_t* p) { guarded ([p] { delete &from (p); }); };
     plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t minimum, uint32_t maximum)
-    { return from (p).activate (rate, minimum, maximum); };
-    plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate(); };
+    { return guarded (false, [&] { return from (p).activate (rate, minimum, maximum); }); };
+    plugin.deactivate = [] (const clap_plugin_t* p) { guarded ([p] { from (p).deactivate(); }); };
     plugin.start_processing = [] (const clap_plugin_t* p)
     {
         from (p).processing = true;
@@ -135,13 +178,20 @@ MurelClapPlugin::MurelClapPlugin (const clap_host_t* h) : host (h)
     plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).processing = false; };
     plugin.reset = [] (const clap_plugin_t* p)
     {
-        if (from (p).processor != nullptr)
-            from (p).processor->reset();
+        guarded ([p]
+                 {
+                     if (from (p).processor != nullptr)
+                         from (p).processor->reset();
+                 });
     };
     plugin.process = [] (const clap_plugin_t* p, const clap_process_t* process)
-    { return process != nullptr ? from (p).process (*process) : CLAP_PROCESS_ERROR; };
-    plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
-    plugin.on_main_thread = [] (const clap_plugin_t*) {};
+    {
+        return guarded (static_cast<clap_process_status> (CLAP_PROCESS_ERROR),
+                        [&] { return process != nullptr ? from (p).process (*process) : static_cast<clap_process_status> (CLAP_PROCESS_ERROR); });
+    };
+    plugin.get_extension = [] (const clap_plugin_t* p, const char* id)
+    { return guarded (static_cast<const void*> (nullptr), [&] { return from (p).getExtension (id); }); };
+    plugin.on_main_thread = [] (const clap_plugin_t* p) { guarded ([p] { from (p).onMainThread(); }); };
 
     for (auto& dropped : valueDropped)
         dropped = false;
@@ -172,6 +222,7 @@ bool MurelClapPlugin::init()
     hostParams = static_cast<const clap_host_params_t*> (extension (CLAP_EXT_PARAMS));
     hostTail = static_cast<const clap_host_tail_t*> (extension (CLAP_EXT_TAIL));
     hostGui = static_cast<const clap_host_gui_t*> (extension (CLAP_EXT_GUI));
+    hostState = static_cast<const clap_host_state_t*> (extension (CLAP_EXT_STATE));
     hostThreadCheck = static_cast<const clap_host_thread_check_t*> (extension (CLAP_EXT_THREAD_CHECK));
 
     try
@@ -196,6 +247,7 @@ bool MurelClapPlugin::init()
 
     processor->addListener (this);
     announcedTail = tailSamples();
+    rememberEditorSettings();
     return true;
 }
 
@@ -324,7 +376,7 @@ const void* MurelClapPlugin::getExtension (const char* id) const
     static const clap_plugin_params_t params {
         [] (const clap_plugin_t* p) { return static_cast<uint32_t> (from (p).parameters.size()); },
         [] (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info)
-        { return info != nullptr && from (p).getParameterInfo (index, *info); },
+        { return guarded (false, [&] { return info != nullptr && from (p).getParameterInfo (index, *info); }); },
         [] (const clap_plugin_t* p, clap_id paramId, double* value)
         {
             const auto* parameter = from (p).parameterById (paramId);
@@ -336,20 +388,25 @@ const void* MurelClapPlugin::getExtension (const char* id) const
             return true;
         },
         [] (const clap_plugin_t* p, clap_id paramId, double value, char* text, uint32_t capacity)
-        { return text != nullptr && from (p).valueToText (paramId, value, text, capacity); },
+        { return guarded (false, [&] { return text != nullptr && from (p).valueToText (paramId, value, text, capacity); }); },
         [] (const clap_plugin_t* p, clap_id paramId, const char* text, double* value)
-        { return text != nullptr && value != nullptr && from (p).textToValue (paramId, text, *value); },
+        { return guarded (false, [&] { return text != nullptr && value != nullptr && from (p).textToValue (paramId, text, *value); }); },
         [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
         {
-            auto& self = from (p);
-            self.applyEvents (in);
-            self.sendEditorChanges (out);
+            guarded ([&]
+                     {
+                         auto& self = from (p);
+                         self.applyEvents (in);
+                         self.sendEditorChanges (out);
+                     });
         },
     };
 
     static const clap_plugin_state_t state {
-        [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && from (p).saveState (*stream); },
-        [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && from (p).loadState (*stream); },
+        [] (const clap_plugin_t* p, const clap_ostream_t* stream)
+        { return guarded (false, [&] { return stream != nullptr && from (p).saveState (*stream); }); },
+        [] (const clap_plugin_t* p, const clap_istream_t* stream)
+        { return guarded (false, [&] { return stream != nullptr && from (p).loadState (*stream); }); },
     };
 
     static const clap_plugin_audio_ports_t audioPorts {
@@ -359,14 +416,18 @@ const void* MurelClapPlugin::getExtension (const char* id) const
             if (index != 0 || info == nullptr)
                 return false;
 
-            const auto channels = static_cast<uint32_t> (from (p).processor->getMainBusNumOutputChannels());
-            info->id = isInput ? inputPortId : outputPortId;
-            copyText (isInput ? "Input" : "Output", info->name, sizeof (info->name));
-            info->flags = CLAP_AUDIO_PORT_IS_MAIN;
-            info->channel_count = channels;
-            info->port_type = channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
-            info->in_place_pair = isInput ? outputPortId : inputPortId;
-            return true;
+            return guarded (false,
+                            [&]
+                            {
+                                const auto channels = static_cast<uint32_t> (from (p).processor->getMainBusNumOutputChannels());
+                                info->id = isInput ? inputPortId : outputPortId;
+                                copyText (isInput ? "Input" : "Output", info->name, sizeof (info->name));
+                                info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+                                info->channel_count = channels;
+                                info->port_type = channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+                                info->in_place_pair = isInput ? outputPortId : inputPortId;
+                                return true;
+                            });
         },
     };
 
@@ -379,7 +440,7 @@ const void* MurelClapPlugin::getExtension (const char* id) const
 
             const auto& entry = portsConfigs[index];
             config->id = entry.id;
-            copyText (entry.name, config->name, sizeof (config->name));
+            guarded ([&] { copyText (entry.name, config->name, sizeof (config->name)); });
             config->input_port_count = 1;
             config->output_port_count = 1;
             config->has_main_input = true;
@@ -402,11 +463,15 @@ const void* MurelClapPlugin::getExtension (const char* id) const
                 if (entry.id != configId)
                     continue;
 
-                const auto set = entry.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-                juce::AudioProcessor::BusesLayout layout;
-                layout.inputBuses.add (set);
-                layout.outputBuses.add (set);
-                return self.processor->setBusesLayout (layout);
+                return guarded (false,
+                                [&]
+                                {
+                                    const auto set = entry.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+                                    juce::AudioProcessor::BusesLayout layout;
+                                    layout.inputBuses.add (set);
+                                    layout.outputBuses.add (set);
+                                    return self.processor->setBusesLayout (layout);
+                                });
             }
 
             return false;
@@ -414,7 +479,7 @@ const void* MurelClapPlugin::getExtension (const char* id) const
     };
 
     static const clap_plugin_latency_t latency {[] (const clap_plugin_t*) { return 0u; }};
-    static const clap_plugin_tail_t tail {[] (const clap_plugin_t* p) { return from (p).tailSamples(); }};
+    static const clap_plugin_tail_t tail {[] (const clap_plugin_t* p) { return guarded (0u, [p] { return from (p).tailSamples(); }); }};
     static const clap_plugin_render_t render {
         [] (const clap_plugin_t*) { return false; },
         // Murel sounds the same in real time and offline.
@@ -445,12 +510,12 @@ const void* MurelClapPlugin::getExtension (const char* id) const
         },
         [] (const clap_plugin_t* p, const char* api, bool floating)
         {
-            return p->desc != nullptr && gui.is_api_supported (p, api, floating) && from (p).createEditor();
+            return p->desc != nullptr && gui.is_api_supported (p, api, floating) && guarded (false, [p] { return from (p).createEditor(); });
         },
-        [] (const clap_plugin_t* p) { from (p).destroyEditor(); },
-        [] (const clap_plugin_t* p, double scale) { return from (p).setEditorScale (scale); },
+        [] (const clap_plugin_t* p) { guarded ([p] { from (p).destroyEditor(); }); },
+        [] (const clap_plugin_t* p, double scale) { return guarded (false, [&] { return from (p).setEditorScale (scale); }); },
         [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
-        { return width != nullptr && height != nullptr && from (p).getEditorSize (*width, *height); },
+        { return guarded (false, [&] { return width != nullptr && height != nullptr && from (p).getEditorSize (*width, *height); }); },
         [] (const clap_plugin_t*) { return true; },
         [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
         {
@@ -465,21 +530,23 @@ const void* MurelClapPlugin::getExtension (const char* id) const
             return true;
         },
         [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
-        { return width != nullptr && height != nullptr && from (p).adjustEditorSize (*width, *height); },
-        [] (const clap_plugin_t* p, uint32_t width, uint32_t height) { return from (p).setEditorSize (width, height); },
-        [] (const clap_plugin_t* p, const clap_window_t* window) { return window != nullptr && from (p).setEditorParent (*window); },
+        { return guarded (false, [&] { return width != nullptr && height != nullptr && from (p).adjustEditorSize (*width, *height); }); },
+        [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
+        { return guarded (false, [&] { return from (p).setEditorSize (width, height); }); },
+        [] (const clap_plugin_t* p, const clap_window_t* window)
+        { return guarded (false, [&] { return window != nullptr && from (p).setEditorParent (*window); }); },
         [] (const clap_plugin_t*, const clap_window_t*) { return false; },
         [] (const clap_plugin_t*, const char*) {},
-        [] (const clap_plugin_t* p) { return from (p).showEditor (true); },
-        [] (const clap_plugin_t* p) { return from (p).showEditor (false); },
+        [] (const clap_plugin_t* p) { return guarded (false, [p] { return from (p).showEditor (true); }); },
+        [] (const clap_plugin_t* p) { return guarded (false, [p] { return from (p).showEditor (false); }); },
     };
 
     static const clap_plugin_timer_support_t timerSupport {
-        [] (const clap_plugin_t* p, clap_id timerId) { from (p).eventLoop->onTimer (timerId); },
+        [] (const clap_plugin_t* p, clap_id timerId) { guarded ([&] { from (p).eventLoop->onTimer (timerId); }); },
     };
 
     static const clap_plugin_posix_fd_support_t fdSupport {
-        [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { from (p).eventLoop->onFd (fd); },
+        [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { guarded ([&] { from (p).eventLoop->onFd (fd); }); },
     };
 
     if (id == nullptr || processor == nullptr)
@@ -766,6 +833,7 @@ bool MurelClapPlugin::saveState (const clap_ostream_t& stream)
     try
     {
         processor->getStateInformation (blob);
+        rememberEditorSettings();
     }
     catch (...)
     {
@@ -780,29 +848,40 @@ bool MurelClapPlugin::loadState (const clap_istream_t& stream)
     if (stream.read == nullptr || ! isMainThread())
         return false;
 
-    try
-    {
-        std::vector<char> blob;
+    std::vector<char> bytes;
 
-        if (! ClapStateStream::readAll (stream, blob))
-            return false;
-
-        const auto size = static_cast<int> (blob.size());
-
-        // The processor ignores a blob it cannot read; the host is told so here,
-        // before anything changes.
-        if (! KelStateBlob::read (blob.data(), size, processor->getParameters()).has_value())
-            return false;
-
-        applyingThread = juce::Thread::getCurrentThreadId();
-        processor->setStateInformation (blob.data(), size);
-        applyingThread = nullptr;
-    }
-    catch (...)
-    {
-        applyingThread = nullptr;
+    if (! ClapStateStream::readAll (stream, bytes))
         return false;
+
+    // The LV2 saves the same blob as the framework's base64 text, which a
+    // host or a user may hand on as it stands; a blob starts with its magic,
+    // never with the text's digit.
+    juce::MemoryBlock decoded;
+    const void* blob = bytes.data();
+    auto size = bytes.size();
+
+    if (! bytes.empty() && juce::CharacterFunctions::isDigit (bytes.front()))
+    {
+        if (KelBase64Text::decode (bytes.data(), bytes.size(), decoded).failed())
+            return false;
+
+        blob = decoded.getData();
+        size = decoded.getSize();
     }
+
+    if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return false;
+
+    // The processor's own answer: a refused state changes nothing, and the
+    // host hears that it failed.
+    applyingThread = juce::Thread::getCurrentThreadId();
+    const auto taken = KelHostCall::guarded (false, [&] { return KelStateReceiver::restore (*processor, blob, static_cast<int> (size)); });
+    applyingThread = nullptr;
+
+    if (! taken)
+        return false;
+
+    rememberEditorSettings();
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
@@ -875,12 +954,23 @@ bool MurelClapPlugin::adjustEditorSize (uint32_t& width, uint32_t& height) const
     if (editor == nullptr)
         return false;
 
-    // The largest 1:3 strip within the limits that fits the size asked for.
-    const auto scale = editorScale;
-    const auto askedWidth = std::min (static_cast<double> (width), height / static_cast<double> (EditorSize::heightPerWidth)) / scale;
-    const auto editorWidth = juce::jlimit (EditorSize::minWidth, EditorSize::maxWidth, static_cast<int> (std::floor (askedWidth)));
-    width = static_cast<uint32_t> (juce::roundToInt (editorWidth * scale));
-    height = static_cast<uint32_t> (juce::roundToInt (editorWidth * EditorSize::heightPerWidth * scale));
+    // The largest 1:3 strip that fits the size asked for, within the widths
+    // the editor takes now: on a small screen it takes no more than fits, and
+    // a host told more would leave its window and the editor apart.
+    eventLoop->call ([this, &width, &height]
+                     {
+                         const auto limits = editor->widthLimits();
+                         const auto asked = std::min (static_cast<double> (width), height / static_cast<double> (EditorSize::heightPerWidth));
+                         auto editorWidth = juce::jlimit (limits.getStart(), limits.getEnd(), static_cast<int> (std::floor (asked / editorScale)));
+
+                         // Rounding up to the host's pixels must not pass what was asked.
+                         while (editorWidth > limits.getStart() && editor->hostSizeFor (editorWidth).getWidth() > static_cast<double> (width))
+                             --editorWidth;
+
+                         const auto size = editor->hostSizeFor (editorWidth);
+                         width = static_cast<uint32_t> (size.getWidth());
+                         height = static_cast<uint32_t> (size.getHeight());
+                     });
     return true;
 }
 
@@ -891,13 +981,17 @@ bool MurelClapPlugin::setEditorSize (uint32_t width, uint32_t height)
 
     auto adjustedWidth = width, adjustedHeight = height;
     adjustEditorSize (adjustedWidth, adjustedHeight);
+    bool taken = false;
 
-    eventLoop->call ([this, adjustedWidth, adjustedHeight]
+    // True only when the editor now has the size asked for: a host told true
+    // keeps its window at that size without asking again.
+    eventLoop->call ([this, adjustedWidth, adjustedHeight, width, height, &taken]
                      {
                          const juce::ScopedValueSetter<bool> setting (settingEditorSize, true);
                          editor->setHostSize (static_cast<int> (adjustedWidth), static_cast<int> (adjustedHeight));
+                         taken = editor->getWidth() == static_cast<int> (width) && editor->getHeight() == static_cast<int> (height);
                      });
-    return adjustedWidth == width && adjustedHeight == height;
+    return taken;
 }
 
 bool MurelClapPlugin::setEditorScale (double scale)
@@ -928,4 +1022,31 @@ void MurelClapPlugin::editorResizedItself (int width, int height)
         return;
 
     hostGui->request_resize (host, static_cast<uint32_t> (width), static_cast<uint32_t> (height));
+}
+
+void MurelClapPlugin::rememberEditorSettings()
+{
+    savedWidth = processor->getWindowWidth();
+    savedDesign = static_cast<int> (processor->getDesignMode());
+}
+
+void MurelClapPlugin::noteEditorSettings()
+{
+    const auto width = processor->getWindowWidth();
+    const auto design = static_cast<int> (processor->getDesignMode());
+
+    const auto widthChanged = savedWidth.exchange (width) != width;
+    const auto designChanged = savedDesign.exchange (design) != design;
+
+    if (! widthChanged && ! designChanged)
+        return;
+
+    if (hostState != nullptr && hostState->mark_dirty != nullptr && ! stateDirty.exchange (true) && host->request_callback != nullptr)
+        host->request_callback (host);
+}
+
+void MurelClapPlugin::onMainThread()
+{
+    if (stateDirty.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
 }

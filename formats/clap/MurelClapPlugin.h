@@ -89,6 +89,9 @@ private:
     bool setEditorScale (double scale);
     bool showEditor (bool visible);
     void editorResizedItself (int width, int height);
+    void noteEditorSettings();
+    void rememberEditorSettings();
+    void onMainThread();
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -103,6 +106,7 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_tail_t* hostTail = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
+    const clap_host_state_t* hostState = nullptr;
     const clap_host_thread_check_t* hostThreadCheck = nullptr;
     const clap_host_timer_support_t* hostTimers = nullptr;
     const clap_host_posix_fd_support_t* hostFds = nullptr;
@@ -135,5 +139,12 @@ private:
 
     std::unique_ptr<ClapEditorHolder> editor;
     double editorScale = 1.0;
+
+    // The width and design the host last saw in a state: one the editor
+    // changes is news to the host (marked dirty from its main thread, as the
+    // framework's own message thread may run the editor).
+    std::atomic<int> savedWidth { 0 };
+    std::atomic<int> savedDesign { 0 };
+    std::atomic<bool> stateDirty { false };
     bool settingEditorSize = false;
 };

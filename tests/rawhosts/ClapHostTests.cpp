@@ -8,13 +8,30 @@
 
 #include <gtest/gtest.h>
 
+#if MUREL_RAW_CLAP_LV2
+    #include <lilv/lilv.h>
+    #include <lv2/atom/atom.h>
+    #include <lv2/buf-size/buf-size.h>
+    #include <lv2/options/options.h>
+    #include <lv2/state/state.h>
+    #include <lv2/urid/urid.h>
+
+    #include <map>
+    #include <regex>
+#endif
+
+// Last: its macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace
 {
@@ -404,25 +421,259 @@ TEST (ClapState, ThroughChunksOfAnySize)
     }
 }
 
-TEST (ClapState, ReadsTheVst3sStateAndTheVst3ReadsItsOwn)
+#if MUREL_RAW_CLAP_LV2
+/** The built LV2 through lilv, as far as its state: the framework's base64
+    text of the blob, "<bytes>.<chars>", six bits a character from the low
+    end of the data, in an alphabet of its own.
+*/
+struct Lv2
 {
-    auto reference = vst3 (512);
-    reference->setParameter (0, normalised (1, stateValues.frontier));
-    reference->setParameter (1, normalised (2, stateValues.deviance));
-    reference->setParameter (2, normalised (3, stateValues.dissolve));
-    const auto fromVst3 = reference->getState();
+    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& ids = *static_cast<std::map<std::string, LV2_URID>*> (handle);
+        return ids.emplace (uri, (LV2_URID) ids.size() + 1).first->second;
+    }
 
-    RawClap::Instance clap (RawClap::modulePath());
-    ASSERT_TRUE (clap.loadState (fromVst3, 7));
-    expectValues (clap, stateValues);
+    Lv2()
+    {
+        auto* bundle = lilv_new_file_uri (world, nullptr, MUREL_LV2_BUNDLE "/");
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+        auto* uri = lilv_new_uri (world, MUREL_LV2_URI);
+        const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+        if (plugin == nullptr)
+            return;
 
-    auto other = vst3 (512);
-    ASSERT_EQ (other->setState (clap.saveState()), Steinberg::kResultOk);
-    const auto values = other->parameterValues();
-    ASSERT_GE (values.size(), 3u);
-    EXPECT_NEAR (values[0], normalised (1, stateValues.frontier), 1.0e-5);
-    EXPECT_NEAR (values[1], normalised (2, stateValues.deviance), 1.0e-5);
-    EXPECT_NEAR (values[2], normalised (3, stateValues.dissolve), 1.0e-5);
+        instance = lilv_plugin_instantiate (plugin, sampleRate, features);
+        if (instance == nullptr)
+            return;
+
+        // Every port somewhere to point; the parameters' at their defaults.
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+            const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+            LilvNode* def = nullptr;
+            lilv_port_get_range (plugin, port, &def, nullptr, nullptr);
+            auto& buffer = ports[symbol] = std::vector<float> (8192, def != nullptr ? lilv_node_as_float (def) : 0.0f);
+            lilv_node_free (def);
+            if (symbol == "in" || symbol == "out")
+            {
+                auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
+                sequence->atom.type = map (&ids, LV2_ATOM__Sequence);
+                sequence->atom.size = symbol == "in" ? sizeof (LV2_Atom_Sequence_Body) : 8192 * sizeof (float) - sizeof (LV2_Atom);
+                sequence->body = {};
+            }
+            lilv_instance_connect_port (instance, i, buffer.data());
+        }
+        lilv_instance_activate (instance);
+    }
+
+    ~Lv2()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        lilv_world_free (world);
+    }
+
+    void set (const ValuesSet& v)
+    {
+        ports["frontier"][0] = (float) v.frontier;
+        ports["deviance"][0] = (float) v.deviance;
+        ports["dissolve"][0] = (float) v.dissolve;
+        lilv_instance_run (instance, 256);
+    }
+
+    const LV2_State_Interface* state() const
+    {
+        return static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    }
+
+    std::string save()
+    {
+        struct Store
+        {
+            static LV2_State_Status store (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
+            {
+                static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+                return LV2_STATE_SUCCESS;
+            }
+        };
+        std::string text;
+        state()->save (lilv_instance_get_handle (instance), Store::store, &text, LV2_STATE_IS_POD, features);
+        return text;
+    }
+
+    bool restore (std::string text)
+    {
+        struct Retrieve
+        {
+            static const void* retrieve (LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags)
+            {
+                auto& self = *static_cast<Lv2*> (handle);
+                *size = self.restoring.size() + 1;
+                *type = map (&self.ids, LV2_ATOM__String);
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return self.restoring.c_str();
+            }
+        };
+        restoring = std::move (text);
+        return state()->restore (lilv_instance_get_handle (instance), Retrieve::retrieve, this, 0, features) == LV2_STATE_SUCCESS;
+    }
+
+    static const std::string& alphabet()
+    {
+        static const std::string chars (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+        return chars;
+    }
+
+    static std::string encode (const std::vector<char>& blob)
+    {
+        auto text = std::to_string (blob.size()) + ".";
+        for (size_t at = 0; at < blob.size() * 8; at += 6)
+        {
+            size_t bits = 0;
+            for (size_t b = 0; b < 6 && (at + b) / 8 < blob.size(); ++b)
+                bits |= (size_t) ((blob[(at + b) / 8] >> ((at + b) % 8)) & 1) << b;
+            text += alphabet()[bits];
+        }
+        return text;
+    }
+
+    static std::vector<char> decode (const std::string& text)
+    {
+        const auto dot = text.find ('.');
+        if (dot == std::string::npos)
+            return {};
+        std::vector<char> bytes (std::stoul (text.substr (0, dot)));
+        for (size_t i = dot + 1; i < text.size(); ++i)
+            for (size_t b = 0, bits = alphabet().find (text[i]); b < 6 && bits != std::string::npos; ++b)
+                if (const auto at = 6 * (i - dot - 1) + b; ((bits >> b) & 1) != 0 && at / 8 < bytes.size())
+                    bytes[at / 8] = (char) (bytes[at / 8] | (1 << (at % 8)));
+        return bytes;
+    }
+
+    /** The parameter values in the state the plug-in saves. */
+    ValuesSet saved()
+    {
+        const auto bytes = decode (save());
+        const std::string xml (bytes.begin(), bytes.end());
+        std::map<std::string, double> values;
+        static const std::regex param ("<PARAM id=\"(\\w+)\" value=\"([^\"]+)\"");
+        for (std::sregex_iterator it (xml.begin(), xml.end(), param), end; it != end; ++it)
+            values[(*it)[1]] = std::stod ((*it)[2]);
+        return { values.count ("frontier") ? values["frontier"] : NAN, values.count ("deviance") ? values["deviance"] : NAN,
+                 values.count ("dissolve") ? values["dissolve"] : NAN };
+    }
+
+    LilvWorld* world = lilv_world_new();
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map urids { &ids, map };
+    int32_t maxBlock = 512, sequenceSize = 8192;
+    LV2_Options_Option options[3] {
+        { LV2_OPTIONS_INSTANCE, 0, map (&ids, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (&ids, LV2_ATOM__Int), &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, map (&ids, LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), map (&ids, LV2_ATOM__Int), &sequenceSize },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    LV2_Feature mapFeature { LV2_URID__map, &urids }, boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr },
+        optionsFeature { LV2_OPTIONS__options, options };
+    const LV2_Feature* features[4] { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
+    LilvInstance* instance = nullptr;
+    std::map<std::string, std::vector<float>> ports;
+    std::string restoring;
+};
+#endif
+
+/** Another format of the plug-in: the state it saves with these values, and
+    the values it holds after it restores a state.
+*/
+struct OtherFormat
+{
+    const char* name;
+    std::function<std::vector<char> (const ValuesSet&)> save;
+    std::function<std::optional<ValuesSet> (const std::vector<char>&)> restore;
+};
+
+std::vector<OtherFormat> otherFormats()
+{
+    std::vector<OtherFormat> formats {
+        { "VST3",
+          [] (const ValuesSet& v)
+          {
+              auto vst3 = ::vst3 (512);
+              vst3->setParameter (0, normalised (1, v.frontier));
+              vst3->setParameter (1, normalised (2, v.deviance));
+              vst3->setParameter (2, normalised (3, v.dissolve));
+              return vst3->getState();
+          },
+          [] (const std::vector<char>& blob) -> std::optional<ValuesSet>
+          {
+              auto vst3 = ::vst3 (512);
+              if (vst3->setState (blob) != Steinberg::kResultOk)
+                  return std::nullopt;
+              const auto n = vst3->parameterValues();
+              const auto real = [&] (clap_id id)
+              {
+                  const auto& p = expectedParameters[id - 1];
+                  return p.min + n[id - 1] * (p.max - p.min);
+              };
+              return n.size() >= 3 ? std::optional<ValuesSet> ({ real (1), real (2), real (3) }) : std::nullopt;
+          } },
+    };
+#if MUREL_RAW_CLAP_LV2
+    // The LV2 keeps the blob as text; a host hands that text on as it stands,
+    // or the blob within it.
+    formats.push_back ({ "LV2, its text",
+                         [] (const ValuesSet& v)
+                         {
+                             Lv2 lv2;
+                             lv2.set (v);
+                             const auto text = lv2.save();
+                             return std::vector<char> (text.begin(), text.end());
+                         },
+                         [] (const std::vector<char>& blob) -> std::optional<ValuesSet>
+                         {
+                             Lv2 lv2;
+                             if (! lv2.restore (Lv2::encode (blob)))
+                                 return std::nullopt;
+                             return lv2.saved();
+                         } });
+    formats.push_back ({ "LV2, the blob in its text",
+                         [] (const ValuesSet& v)
+                         {
+                             Lv2 lv2;
+                             lv2.set (v);
+                             return Lv2::decode (lv2.save());
+                         },
+                         formats.back().restore });
+#endif
+    return formats;
+}
+
+TEST (ClapState, ReadsTheOtherFormatsStatesAndTheyReadItsOwn)
+{
+    for (const auto& format : otherFormats())
+    {
+        SCOPED_TRACE (format.name);
+        const auto saved = format.save (stateValues);
+        ASSERT_GT (saved.size(), 16u);
+
+        RawClap::Instance clap (RawClap::modulePath());
+        ASSERT_TRUE (clap.loadState (saved, 7));
+        expectValues (clap, stateValues);
+
+        constexpr ValuesSet other { -12.2, 4.5, 1.3 };
+        setValues (clap, other);
+        const auto back = format.restore (clap.saveState());
+        ASSERT_TRUE (back.has_value());
+        EXPECT_NEAR (back->frontier, other.frontier, 1.0e-4);
+        EXPECT_NEAR (back->deviance, other.deviance, 1.0e-4);
+        EXPECT_NEAR (back->dissolve, other.dissolve, 1.0e-4);
+    }
 }
 
 TEST (ClapState, ReadsAStateAnOlderVst3Saved)
@@ -489,12 +740,29 @@ TEST (ClapState, AFailedOrDamagedLoadIsReportedAndChangesNothing)
     EXPECT_FALSE (target.loadState (std::vector<char> (300, 'x')));
     expectValues (target, before);
 
+    // Text that is not the LV2's text of a state: a count it does not hold,
+    // or the text of something else.
+    for (const std::string text : { "4294967295.", "-1.AAAA", "300.", "12.zzzzzzzzzzzzzzzz", "16.zzzzzzzzzzzzzzzzzzzzzz" })
+    {
+        EXPECT_FALSE (target.loadState ({ text.begin(), text.end() })) << text;
+        expectValues (target, before);
+    }
+
     for (const int64_t result : { 0, -1 })
     {
         BrokenOut out { result };
         EXPECT_FALSE (source.extension<clap_plugin_state_t> (CLAP_EXT_STATE)->save (source.plugin, &out.stream))
             << "a write that returns " << result;
     }
+
+    // A host whose stream throws (its own C++ through the C interface): the
+    // call fails, and nothing is thrown back into the host.
+    const clap_istream_t throwingIn { nullptr, [] (const clap_istream_t*, void*, uint64_t) -> int64_t { throw std::runtime_error ("read"); } };
+    const clap_ostream_t throwingOut { nullptr, [] (const clap_ostream_t*, const void*, uint64_t) -> int64_t { throw std::runtime_error ("write"); } };
+    const auto* state = target.extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+    EXPECT_NO_THROW (EXPECT_FALSE (state->load (target.plugin, &throwingIn)));
+    EXPECT_NO_THROW (EXPECT_FALSE (state->save (target.plugin, &throwingOut)));
+    expectValues (target, before);
 }
 
 //==============================================================================
@@ -558,14 +826,52 @@ struct Window
     Display* display = XOpenDisplay (nullptr);
     ::Window window = 0;
 
-    Window()
+    /** At the screen's right edge, over every other window, when a test's
+        pointer is to reach it: other tests' windows open at the left.
+    */
+    explicit Window (bool forThePointer = false)
     {
-        if (display != nullptr)
+        if (display == nullptr)
+            return;
+
+        if (forThePointer)
+        {
+            XSetWindowAttributes attributes {};
+            attributes.override_redirect = True;
+            const auto width = 220;
+            window = XCreateWindow (display, DefaultRootWindow (display), DisplayWidth (display, DefaultScreen (display)) - width, 0,
+                                    width, 700, 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        }
+        else
         {
             window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 1400, 0, 0, 0);
-            XMapWindow (display, window);
-            XFlush (display);
         }
+        XMapRaised (display, window);
+        XFlush (display);
+    }
+
+    uint32_t screenHeight() const { return (uint32_t) DisplayHeight (display, DefaultScreen (display)); }
+
+    /** The pointer through these points of the window with the first
+        button held, as a user's hand does.
+    */
+    void drag (RawClap::Instance& instance, const std::vector<std::pair<int, int>>& points)
+    {
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            int x = 0, y = 0;
+            ::Window child;
+            XRaiseWindow (display, window);
+            XTranslateCoordinates (display, window, DefaultRootWindow (display), points[i].first, points[i].second, &x, &y, &child);
+            XTestFakeMotionEvent (display, -1, x, y, 0);
+            if (i == 0)
+                XTestFakeButtonEvent (display, 1, True, 0);
+            XFlush (display);
+            instance.pumpFor (40);
+        }
+        XTestFakeButtonEvent (display, 1, False, 0);
+        XFlush (display);
+        instance.pumpFor (100);
     }
 
     ~Window()
@@ -634,12 +940,12 @@ TEST_P (ClapEditor, OpensResizesAndCloses)
     EXPECT_TRUE (hints.preserve_aspect_ratio);
     EXPECT_EQ (hints.aspect_ratio_width * 3, hints.aspect_ratio_height);
 
+    // Sizes that fit any screen of 1000 pixels or more.
     struct Adjust
     {
         uint32_t askW, askH, w, h;
     };
-    for (const auto& a : { Adjust { 300, 900, 300, 900 }, Adjust { 1000, 1000, 333, 999 }, Adjust { 10, 10, 150, 450 },
-                           Adjust { 5000, 90000, 600, 1800 } })
+    for (const auto& a : { Adjust { 300, 900, 300, 900 }, Adjust { 1000, 1000, 333, 999 }, Adjust { 10, 10, 150, 450 } })
     {
         auto w = a.askW, h = a.askH;
         ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w, &h));
@@ -651,19 +957,128 @@ TEST_P (ClapEditor, OpensResizesAndCloses)
     instance.pumpFor (100);
     EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (300, 900)));
 
-    // At twice the scale the host's pixels are twice the editor's.
-    ASSERT_TRUE (editor.gui->set_scale (instance.plugin, 2.0));
-    instance.pumpFor (50);
-    EXPECT_EQ (editor.size(), (std::pair<uint32_t, uint32_t> (600, 1800)));
-    auto w = 1000u, h = 3000u;
-    ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w, &h));
-    EXPECT_EQ (w, 1000u);
-    EXPECT_EQ (h, 3000u);
+    // The editor takes no more than fits the screen: a host asking for more
+    // is told the largest size it will take, at 1 : 3, and that size holds.
+    for (const auto scale : { 1.0, 2.0 })
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        ASSERT_TRUE (editor.gui->set_scale (instance.plugin, scale));
+        instance.pumpFor (100);
+
+        const auto [shownW, shownH] = editor.size();
+        EXPECT_EQ (shownH, 3 * shownW);
+        EXPECT_LE (shownH, parent.screenHeight());
+
+        uint32_t w = 5000, h = 90000;
+        ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w, &h));
+        EXPECT_EQ (h, 3 * w);
+        EXPECT_LE (h, parent.screenHeight());
+        EXPECT_LE (w, (uint32_t) (600 * scale));
+        EXPECT_GE (w, (uint32_t) (150 * scale));
+
+        auto w2 = w + 10, h2 = h + 30;
+        ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w2, &h2));
+        EXPECT_EQ (std::make_pair (w2, h2), std::make_pair (w, h)) << "the largest size is the same from any larger request";
+
+        EXPECT_FALSE (editor.gui->set_size (instance.plugin, 5000, 15000)) << "a size the editor cannot take is refused";
+        instance.pumpFor (50);
+        EXPECT_EQ (editor.size(), std::make_pair (w, h)) << "and the editor takes the largest it can";
+
+        EXPECT_TRUE (editor.gui->set_size (instance.plugin, w, h));
+        instance.pumpFor (50);
+        EXPECT_EQ (editor.size(), std::make_pair (w, h));
+
+        w2 = w - (uint32_t) (30 * scale), h2 = 3 * w2;
+        ASSERT_TRUE (editor.gui->adjust_size (instance.plugin, &w2, &h2));
+        ASSERT_TRUE (editor.gui->set_size (instance.plugin, w2, h2));
+        instance.pumpFor (50);
+        EXPECT_EQ (editor.size(), std::make_pair (w2, h2));
+    }
+
     EXPECT_FALSE (editor.gui->set_scale (instance.plugin, std::nan ("")));
 
     editor.gui->destroy (instance.plugin);
     EXPECT_TRUE (instance.fds.empty()) << "every descriptor is given back";
     EXPECT_TRUE (instance.timers.empty());
+}
+
+void turnAKnobAndChangeTheDesign (RawClap::Loop loop)
+{
+    Window parent { true };
+    RawClap::Instance instance (RawClap::modulePath(), loop);
+    Editor editor { instance };
+    ASSERT_TRUE (editor.open (parent));
+    instance.pumpFor (200);
+    const auto [w, h] = editor.size();
+    const auto at = [w = (int) w, h = (int) h] (int x, int y) { return std::make_pair (x * w / 300, y * h / 900); };
+
+    // The Frontier knob (centred on 150, 550 of the 300 x 900 grid), turned.
+    const auto before = instance.value (1);
+    const auto flushes = instance.flushRequests.load();
+    instance.outEvents.clear();
+    parent.drag (instance, { at (150, 515), at (165, 517), at (180, 530), at (185, 550), at (180, 570) });
+    EXPECT_GT (instance.flushRequests.load(), flushes) << "a host that is not processing is asked to flush";
+    instance.flush();
+
+    std::vector<RawClap::OutEvent> frontier;
+    for (const auto& e : instance.outEvents)
+    {
+        EXPECT_EQ (e.id, 1u) << "only the knob turned";
+        if (e.id == 1)
+            frontier.push_back (e);
+    }
+    ASSERT_GE (frontier.size(), 3u);
+    EXPECT_EQ (frontier.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (frontier.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    for (size_t i = 1; i + 1 < frontier.size(); ++i)
+        EXPECT_EQ (frontier[i].type, CLAP_EVENT_PARAM_VALUE) << i;
+    EXPECT_NE (instance.value (1), before);
+    EXPECT_DOUBLE_EQ (frontier[frontier.size() - 2].value, instance.value (1)) << "the host hears the value the knob has";
+
+    // The host's own value reaches the knob and comes back as nothing.
+    instance.outEvents.clear();
+    instance.flush ({ { 0, 1, -7.0 } });
+    instance.pumpFor (100);
+    instance.flush();
+    EXPECT_TRUE (instance.outEvents.empty());
+    EXPECT_DOUBLE_EQ (instance.value (1), -7.0);
+
+    // The design (its button centred on 150, 50), then the width: not
+    // parameters, but the host's copy of the state is out of date.
+    EXPECT_EQ (instance.dirtyMarks.load(), 0);
+    const auto light = instance.saveState();
+    parent.drag (instance, { at (150, 50) });
+    instance.pumpFor (100);
+    EXPECT_EQ (instance.dirtyMarks.load(), 1) << "the design changed";
+    EXPECT_NE (instance.saveState(), light);
+
+    ASSERT_TRUE (editor.gui->set_size (instance.plugin, 180, 540));
+    instance.pumpFor (100);
+    EXPECT_EQ (instance.dirtyMarks.load(), 2) << "the width changed";
+
+    // A state the host loads is the host's own: nothing to mark.
+    ASSERT_TRUE (instance.loadState (light));
+    instance.pumpFor (200);
+    EXPECT_EQ (instance.dirtyMarks.load(), 2);
+    EXPECT_EQ (instance.wrongThreadCalls.load(), 0);
+    editor.gui->destroy (instance.plugin);
+}
+
+// One test for every loop, one loop after another: the display has one pointer.
+TEST (ClapEditorPointer, TellsTheHostWhatTheEditorChanged)
+{
+    Window probe;
+    if (probe.display == nullptr)
+        GTEST_SKIP() << "no display";
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (probe.display, &event, &error, &major, &minor))
+        GTEST_SKIP() << "the display cannot take a test's pointer";
+
+    for (const auto loop : { RawClap::Loop::none, RawClap::Loop::timer, RawClap::Loop::fd, RawClap::Loop::timerAndFd })
+    {
+        SCOPED_TRACE ("loop " + std::to_string ((int) loop));
+        turnAKnobAndChangeTheDesign (loop);
+    }
 }
 
 TEST_P (ClapEditor, TwoInstancesTheFirstClosingFirst)
@@ -684,9 +1099,9 @@ TEST_P (ClapEditor, TwoInstancesTheFirstClosingFirst)
     second.pumpFor (100);
 
     // The second editor still answers, and its messages still run.
-    EXPECT_TRUE (b.gui->set_size (second.plugin, 450, 1350));
+    EXPECT_TRUE (b.gui->set_size (second.plugin, 240, 720));
     second.pumpFor (100);
-    EXPECT_EQ (b.size(), (std::pair<uint32_t, uint32_t> (450, 1350)));
+    EXPECT_EQ (b.size(), (std::pair<uint32_t, uint32_t> (240, 720)));
     b.gui->destroy (second.plugin);
 }
 

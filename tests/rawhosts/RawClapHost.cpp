@@ -86,7 +86,8 @@ struct ChunkedIn
                             {
                                 auto& self = *static_cast<ChunkedIn*> (s->ctx);
                                 const auto n = std::min<uint64_t> ({ size, self.chunk, self.bytes.size() - self.position });
-                                std::memcpy (buffer, self.bytes.data() + self.position, n);
+                                if (n > 0) // an empty state's data() may be null
+                                    std::memcpy (buffer, self.bytes.data() + self.position, n);
                                 self.position += n;
                                 return (int64_t) n;
                             } };
@@ -110,6 +111,13 @@ const clap_host_params_t hostParams {
     [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
     [] (const clap_host_t* h) { ++of (h).flushRequests; },
 };
+const clap_host_state_t hostState { [] (const clap_host_t* h)
+                                    {
+                                        auto& self = of (h);
+                                        if (std::this_thread::get_id() != self.mainThread)
+                                            ++self.wrongThreadCalls;
+                                        ++self.dirtyMarks;
+                                    } };
 const clap_host_tail_t hostTail { [] (const clap_host_t* h) { ++of (h).tailChanges; } };
 const clap_host_gui_t hostGui {
     [] (const clap_host_t*) {},
@@ -254,6 +262,8 @@ Instance::Instance (const std::string& path, Loop hostLoop, const char* pluginId
             return &hostParams;
         if (is (CLAP_EXT_TAIL))
             return &hostTail;
+        if (is (CLAP_EXT_STATE))
+            return &hostState;
         if (is (CLAP_EXT_GUI))
             return &hostGui;
         if (is (CLAP_EXT_THREAD_CHECK))
@@ -266,7 +276,7 @@ Instance::Instance (const std::string& path, Loop hostLoop, const char* pluginId
     };
     host.request_restart = [] (const clap_host_t*) {};
     host.request_process = [] (const clap_host_t*) {};
-    host.request_callback = [] (const clap_host_t*) {};
+    host.request_callback = [] (const clap_host_t* h) { of (h).callbackRequested = true; };
 
     plugin = factory (path).create_plugin (&factory (path), &host, pluginId);
     if (plugin != nullptr && ! plugin->init (plugin))
@@ -399,6 +409,9 @@ void Instance::pumpFor (int milliseconds)
         for (const auto id : std::vector<clap_id> (timers))
             if (timerSupport != nullptr)
                 timerSupport->on_timer (plugin, id);
+
+        if (callbackRequested.exchange (false))
+            plugin->on_main_thread (plugin);
     }
 }
 } // namespace RawClap

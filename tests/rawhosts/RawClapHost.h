@@ -101,8 +101,9 @@ public:
     std::vector<char> saveState (size_t chunk = 4096);
     bool loadState (const std::vector<char>& bytes, size_t chunk = 4096);
 
-    /** Runs the host's side of the message loop for a while: its timer and
-        the plug-in's file descriptors, as a host's main loop does.
+    /** Runs the host's side of the message loop for a while: its timer, the
+        plug-in's file descriptors and the main-thread callback it asked
+        for, as a host's main loop does.
     */
     void pumpFor (int milliseconds);
 
@@ -113,7 +114,8 @@ public:
     std::thread::id mainThread = std::this_thread::get_id();
 
     // What the plug-in told the host.
-    std::atomic<int> rescans { 0 }, flushRequests { 0 }, tailChanges { 0 }, resizeRequests { 0 };
+    std::atomic<int> rescans { 0 }, flushRequests { 0 }, tailChanges { 0 }, resizeRequests { 0 }, dirtyMarks { 0 };
+    std::atomic<bool> callbackRequested { false };
     std::atomic<uint32_t> requestedWidth { 0 }, requestedHeight { 0 };
     std::vector<OutEvent> outEvents;
     std::vector<int> fds;
