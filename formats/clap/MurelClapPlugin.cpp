@@ -6,7 +6,7 @@
 #include "common/EditorSize.h"
 #include "state/KelBase64Text.h"
 #include "state/KelNumberText.h"
-#include "wrappers/KelHostCall.h"
+#include "../KelHostCall.h"
 
 #include <algorithm>
 #include <cmath>
