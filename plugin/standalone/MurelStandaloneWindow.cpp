@@ -35,8 +35,19 @@ void MurelStandaloneWindow::show()
 
 void MurelStandaloneWindow::resized()
 {
+    // The window may be told of a size the server had before the last
+    // requests took effect: moving it then would ask for that old size again.
+    // It is kept on the screen where the content has resized it instead.
+    const juce::ScopedValueSetter<bool> layout (layingOut, true);
     juce::DocumentWindow::resized();
-    keepOnScreen (true);
+}
+
+void MurelStandaloneWindow::childBoundsChanged (juce::Component* child)
+{
+    juce::DocumentWindow::childBoundsChanged (child);
+
+    if (! layingOut)
+        keepOnScreen (true);
 }
 
 void MurelStandaloneWindow::moved()

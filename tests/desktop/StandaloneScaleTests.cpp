@@ -316,9 +316,10 @@ Seen look (const Case& c, const std::filesystem::path& work)
     seen.frameTop = (int) frame[2];
 
     // Only what is on the screen can be read.
-    const auto visible = std::min (last.height, DisplayHeight (display, DefaultScreen (display)) - last.y);
-    if (visible > 0)
-        seen.image = XGetImage (display, window, 0, 0, (unsigned) last.width, (unsigned) visible, AllPlanes, ZPixmap);
+    const auto visibleWidth = std::min (last.width, DisplayWidth (display, DefaultScreen (display)) - last.x);
+    const auto visibleHeight = std::min (last.height, DisplayHeight (display, DefaultScreen (display)) - last.y);
+    if (visibleWidth > 0 && visibleHeight > 0)
+        seen.image = XGetImage (display, window, 0, 0, (unsigned) visibleWidth, (unsigned) visibleHeight, AllPlanes, ZPixmap);
     if (seen.image == nullptr)
         seen.failure = "the window could not be read";
     return seen;
@@ -356,10 +357,10 @@ TEST_P (StandaloneScale, OpensAtTheDesktopsScaleOnTheScreenAndSharp)
     std::filesystem::create_directories (work);
 
     const auto seen = look (c, work);
-    ASSERT_NE (seen.image, nullptr) << seen.failure;
-    const auto s = c.expectedScale;
     SCOPED_TRACE (::testing::Message() << "window " << seen.width << "x" << seen.height << " at (" << seen.x << ", "
                                        << seen.y << "), frame left " << seen.frameLeft << ", top " << seen.frameTop);
+    ASSERT_NE (seen.image, nullptr) << seen.failure;
+    const auto s = c.expectedScale;
 
     // The title bar and the editor's buttons on the screen; the whole window
     // where there is room for it.
@@ -393,7 +394,7 @@ TEST_P (StandaloneScale, OpensAtTheDesktopsScaleOnTheScreenAndSharp)
     {
         int finerThanABlock = 0;
         for (int y = 0; y + s <= std::min (450 * s, seen.image->height); y += s)
-            for (int x = 0; x + s <= seen.width; x += s)
+            for (int x = 0; x + s <= seen.image->width; x += s)
                 for (int dy = 0; dy < s; ++dy)
                     for (int dx = 0; dx < s; ++dx)
                         if (pixel (seen.image, x + dx, y + dy) != pixel (seen.image, x, y))
