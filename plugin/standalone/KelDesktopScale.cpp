@@ -83,13 +83,24 @@ void applyToDesktop()
         return;
 
     auto& desktop = juce::Desktop::getInstance();
-    const auto* display = desktop.getDisplays().getPrimaryDisplay();
 
-    if (display == nullptr || display->scale <= 0.0)
-        return;
+    // Setting the factor makes the framework look at the displays again, and
+    // its own scale for them may then differ from the one seen before (a
+    // window manager that has come up since publishes the work area, which
+    // leads it to read the settings daemon): set it again until the two agree.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto* display = desktop.getDisplays().getPrimaryDisplay();
 
-    // The display's scale already holds the global factor.
-    const auto frameworkScale = display->scale / (double) desktop.getGlobalScaleFactor();
-    desktop.setGlobalScaleFactor ((float) (*scale / frameworkScale));
+        if (display == nullptr || display->scale <= 0.0)
+            return;
+
+        if (std::abs (display->scale - *scale) < 1.0e-6)
+            return;
+
+        // The display's scale already holds the global factor.
+        const auto frameworkScale = display->scale / (double) desktop.getGlobalScaleFactor();
+        desktop.setGlobalScaleFactor ((float) (*scale / frameworkScale));
+    }
 }
 } // namespace KelDesktopScale

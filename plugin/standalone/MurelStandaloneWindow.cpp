@@ -2,6 +2,8 @@
 
 #include "standalone/MurelStandaloneContent.h"
 
+#include <cmath>
+
 MurelStandaloneWindow::MurelStandaloneWindow (const juce::String& title, MurelStandaloneHolder& holder) :
     juce::DocumentWindow (
         title,
@@ -33,8 +35,19 @@ void MurelStandaloneWindow::show()
 
 void MurelStandaloneWindow::resized()
 {
+    // The window may be told of a size the server had before the last
+    // requests took effect: moving it then would ask for that old size again.
+    // It is kept on the screen where the content has resized it instead.
+    const juce::ScopedValueSetter<bool> layout (layingOut, true);
     juce::DocumentWindow::resized();
-    keepOnScreen (true);
+}
+
+void MurelStandaloneWindow::childBoundsChanged (juce::Component* child)
+{
+    juce::DocumentWindow::childBoundsChanged (child);
+
+    if (! layingOut)
+        keepOnScreen (true);
 }
 
 void MurelStandaloneWindow::moved()
@@ -59,9 +72,19 @@ void MurelStandaloneWindow::keepOnScreen (bool wholeWindow)
     if (display == nullptr)
         return;
 
-    // The window manager's frame, once it has said how large it is.
+    // The window manager's frame, once it has said how large it is. The
+    // framework scales it by the display's own factor only, not by the global
+    // one the desktop's scale is applied with: in logical pixels it is that
+    // much smaller, rounded up so that the whole frame stays on the screen
+    // (a 1-pixel border at 2x would round to none and end off the edge).
     const auto reported = peer->getFrameSizeIfPresent();
-    const auto frame = reported ? *reported : juce::BorderSize<int>();
+    const auto global = (double) juce::Desktop::getInstance().getGlobalScaleFactor();
+    const auto logical = [global] (int side) { return (int) std::ceil (side / global); };
+    const auto frame = reported ? juce::BorderSize<int> (logical (reported->getTop()),
+                                                         logical (reported->getLeft()),
+                                                         logical (reported->getBottom()),
+                                                         logical (reported->getRight()))
+                                : juce::BorderSize<int>();
     const auto outer = frame.addedTo (getScreenBounds());
     const auto area = display->userArea;
 

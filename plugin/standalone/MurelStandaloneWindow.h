@@ -20,6 +20,7 @@ public:
 
     void resized() override;
     void moved() override;
+    void childBoundsChanged (juce::Component* child) override;
 
 private:
     /** Moves the window, frame and all, inside its display's area; where it is
@@ -28,6 +29,8 @@ private:
         kept on the screen.
     */
     void keepOnScreen (bool wholeWindow);
+
+    bool layingOut = false;
 
     JUCE_DECLARE_NON_COPYABLE (MurelStandaloneWindow)
 };

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -110,6 +111,7 @@ struct Seen
     int x = 0, y = 0, width = 0, height = 0; // the app's own window, on the root
     int frameTop = 0, frameLeft = 0;         // the window manager's frame round it
     XImage* image = nullptr;
+    std::string failure; // why there is no image
 };
 
 bool haveTool (const char* name)
@@ -142,6 +144,42 @@ Window findWindowNamed (Display* display, Window window, const char* name)
     return found;
 }
 
+/** A property of a window as bytes, empty where it has none. */
+std::string property (Display* display, Window window, const char* name, Atom type)
+{
+    Atom actualType;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty (display, window, XInternAtom (display, name, False), 0, 1 << 16, False, type,
+                            &actualType, &format, &count, &after, &data) == Success
+        && data != nullptr && actualType != 0)
+        value.assign (reinterpret_cast<const char*> (data), count * (format == 32 ? sizeof (long) : (size_t) format / 8));
+    if (data != nullptr)
+        XFree (data);
+    return value;
+}
+
+Window windowProperty (Display* display, Window window, const char* name)
+{
+    const auto value = property (display, window, name, XA_WINDOW);
+    return value.size() == sizeof (long) ? (Window) *reinterpret_cast<const long*> (value.data()) : 0;
+}
+
+/** Polls until ready() holds; false after the time given. */
+template <typename Ready>
+bool waitFor (Ready ready, std::chrono::milliseconds limit = 30s)
+{
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;)
+    {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for (20ms);
+    }
+    return ready();
+}
+
 /** Brings up the case's desktop, opens the Standalone on it and looks. */
 Seen look (const Case& c, const std::filesystem::path& work)
 {
@@ -151,7 +189,9 @@ Seen look (const Case& c, const std::filesystem::path& work)
         return seen;
 
     const auto screen = std::to_string (c.screenWidth) + "x" + std::to_string (c.screenHeight) + "x24";
-    Child server ({ "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp" }, {}, fds[1]);
+    // Without -noreset the server forgets the root's properties (the X
+    // resources among them) whenever its last client leaves, as xrdb may be.
+    Child server ({ "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset" }, {}, fds[1]);
     close (fds[1]);
     std::string number;
     char ch;
@@ -159,11 +199,41 @@ Seen look (const Case& c, const std::filesystem::path& work)
         number += ch;
     close (fds[0]);
     if (! server.started() || number.empty())
+    {
+        seen.failure = "Xvfb did not start";
         return seen;
+    }
 
     const auto displayName = ":" + number;
     const std::vector<std::string> onDisplay { "DISPLAY=" + displayName };
+
+    auto* display = XOpenDisplay (displayName.c_str());
+    if (display == nullptr)
+    {
+        seen.failure = "cannot open " + displayName;
+        return seen;
+    }
+    const std::unique_ptr<Display, int (*) (Display*)> closeDisplay (display, XCloseDisplay);
+    const auto root = DefaultRootWindow (display);
+
+    // Windows come and go while the tree is walked.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    // The desktop is whole before the app starts, as a session's is: the
+    // window manager has announced itself and published the work area (the
+    // framework reads its displays' scale only once that is there).
     Child windowManager ({ "openbox" }, onDisplay);
+    if (! waitFor (
+            [&]
+            {
+                const auto check = windowProperty (display, root, "_NET_SUPPORTING_WM_CHECK");
+                return check != 0 && windowProperty (display, check, "_NET_SUPPORTING_WM_CHECK") == check
+                       && ! property (display, root, "_NET_WORKAREA", XA_CARDINAL).empty();
+            }))
+    {
+        seen.failure = "openbox did not come up";
+        return seen;
+    }
 
     std::optional<Child> settings;
     if (c.windowScalingFactor)
@@ -171,16 +241,31 @@ Seen look (const Case& c, const std::filesystem::path& work)
         const auto conf = work / "xsettingsd.conf";
         std::ofstream (conf) << "Gdk/WindowScalingFactor " << *c.windowScalingFactor << "\n";
         settings.emplace (std::vector<std::string> { "xsettingsd", "-c", conf.string() }, onDisplay);
+
+        const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
+        if (! waitFor (
+                [&]
+                {
+                    const auto owner = XGetSelectionOwner (display, selection);
+                    return owner != 0 && ! property (display, owner, "_XSETTINGS_SETTINGS", AnyPropertyType).empty();
+                }))
+        {
+            seen.failure = "xsettingsd did not publish its settings";
+            return seen;
+        }
     }
 
     if (c.xftDpi)
     {
         const auto resources = work / "resources";
         std::ofstream (resources) << "Xft.dpi: " << *c.xftDpi << "\n";
-        Child ({ "xrdb", "-merge", resources.string() }, onDisplay).wait();
+        if (Child ({ "xrdb", "-merge", resources.string() }, onDisplay).wait() != 0
+            || property (display, root, "RESOURCE_MANAGER", XA_STRING).find ("Xft.dpi:") == std::string::npos)
+        {
+            seen.failure = "xrdb did not set Xft.dpi";
+            return seen;
+        }
     }
-
-    std::this_thread::sleep_for (1s);
 
     auto environment = onDisplay;
     environment.push_back ("HOME=" + (work / "home").string());
@@ -188,62 +273,55 @@ Seen look (const Case& c, const std::filesystem::path& work)
     std::filesystem::create_directories (work / "home");
     Child app ({ MUREL_STANDALONE_PATH }, environment);
 
-    auto* display = XOpenDisplay (displayName.c_str());
-    if (display == nullptr)
-        return seen;
-
-    // Windows come and go while the tree is walked.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-
-    // The window, once its size and place have settled (the editor fits
-    // itself and the window manager frames it after it opens).
+    // The window, framed by the window manager, once its size and place have
+    // settled (the editor fits itself and the window is centred after it
+    // opens): the same for a second on end.
     Window window = 0;
     XWindowAttributes last {};
+    std::string extents;
     int steady = 0;
-    for (int i = 0; i < 150 && steady < 10; ++i)
+    for (int i = 0; i < 300 && steady < 10; ++i)
     {
         std::this_thread::sleep_for (100ms);
         if (window == 0)
-            window = findWindowNamed (display, DefaultRootWindow (display), "Murel");
+            window = findWindowNamed (display, root, "Murel");
         XWindowAttributes now {};
         if (window == 0 || XGetWindowAttributes (display, window, &now) == 0 || now.map_state != IsViewable)
             continue;
-        Window child;
-        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &now.x, &now.y, &child);
-        steady = (now.x == last.x && now.y == last.y && now.width == last.width && now.height == last.height) ? steady + 1 : 0;
-        last = now;
-    }
-
-    if (window != 0 && steady >= 10)
-    {
-        seen.x = last.x;
-        seen.y = last.y;
-        seen.width = last.width;
-        seen.height = last.height;
-
         // _NET_FRAME_EXTENTS: left, right, top, bottom.
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                                XA_CARDINAL, &type, &format, &count, &after, &data) == Success
-            && data != nullptr && count == 4)
-        {
-            const auto* extents = reinterpret_cast<const long*> (data);
-            seen.frameLeft = (int) extents[0];
-            seen.frameTop = (int) extents[2];
-        }
-        if (data != nullptr)
-            XFree (data);
-
-        // Only what is on the screen can be read.
-        const auto visible = std::min (last.height, DisplayHeight (display, DefaultScreen (display)) - last.y);
-        if (visible > 0)
-            seen.image = XGetImage (display, window, 0, 0, (unsigned) last.width, (unsigned) visible, AllPlanes, ZPixmap);
+        const auto nowExtents = property (display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (nowExtents.size() != 4 * sizeof (long))
+            continue;
+        Window child;
+        XTranslateCoordinates (display, window, root, 0, 0, &now.x, &now.y, &child);
+        const auto same = now.x == last.x && now.y == last.y && now.width == last.width && now.height == last.height
+                          && nowExtents == extents;
+        steady = same ? steady + 1 : 0;
+        last = now;
+        extents = nowExtents;
     }
 
-    XCloseDisplay (display);
+    if (window == 0 || steady < 10)
+    {
+        seen.failure = window == 0 ? "the window did not open" : "the window did not settle in its frame";
+        return seen;
+    }
+
+    seen.x = last.x;
+    seen.y = last.y;
+    seen.width = last.width;
+    seen.height = last.height;
+    const auto* frame = reinterpret_cast<const long*> (extents.data());
+    seen.frameLeft = (int) frame[0];
+    seen.frameTop = (int) frame[2];
+
+    // Only what is on the screen can be read.
+    const auto visibleWidth = std::min (last.width, DisplayWidth (display, DefaultScreen (display)) - last.x);
+    const auto visibleHeight = std::min (last.height, DisplayHeight (display, DefaultScreen (display)) - last.y);
+    if (visibleWidth > 0 && visibleHeight > 0)
+        seen.image = XGetImage (display, window, 0, 0, (unsigned) visibleWidth, (unsigned) visibleHeight, AllPlanes, ZPixmap);
+    if (seen.image == nullptr)
+        seen.failure = "the window could not be read";
     return seen;
 }
 
@@ -279,7 +357,9 @@ TEST_P (StandaloneScale, OpensAtTheDesktopsScaleOnTheScreenAndSharp)
     std::filesystem::create_directories (work);
 
     const auto seen = look (c, work);
-    ASSERT_NE (seen.image, nullptr) << "the window did not open and settle";
+    SCOPED_TRACE (::testing::Message() << "window " << seen.width << "x" << seen.height << " at (" << seen.x << ", "
+                                       << seen.y << "), frame left " << seen.frameLeft << ", top " << seen.frameTop);
+    ASSERT_NE (seen.image, nullptr) << seen.failure;
     const auto s = c.expectedScale;
 
     // The title bar and the editor's buttons on the screen; the whole window
@@ -314,7 +394,7 @@ TEST_P (StandaloneScale, OpensAtTheDesktopsScaleOnTheScreenAndSharp)
     {
         int finerThanABlock = 0;
         for (int y = 0; y + s <= std::min (450 * s, seen.image->height); y += s)
-            for (int x = 0; x + s <= seen.width; x += s)
+            for (int x = 0; x + s <= seen.image->width; x += s)
                 for (int dy = 0; dy < s; ++dy)
                     for (int dx = 0; dx < s; ++dx)
                         if (pixel (seen.image, x + dx, y + dy) != pixel (seen.image, x, y))
