@@ -29,9 +29,9 @@ run_programs()
     MUREL_SOAK_SECONDS=${MUREL_SOAK_SECONDS:-120} run_tests "$dir/tests/MurelTests" --gtest_filter="$filter" --gtest_brief=1
     # The plug-ins write their settings file under HOME: a fresh one per run.
     home=$(mktemp -d "${TMPDIR:-/tmp}/murel-sanitize-home.XXXXXX")
-    HOME=$home "$dir/tests/rawhosts/MurelRawVst3Tests" --gtest_brief=1
+    HOME=$home "$dir/tests/formats/rawhosts/MurelRawVst3Tests" --gtest_brief=1
     # On a display, so that the LV2 editor's writes to the host run too.
-    HOME=$home run_tests "$dir/tests/rawhosts/MurelRawLv2Tests" --gtest_brief=1
+    HOME=$home run_tests "$dir/tests/formats/rawhosts/MurelRawLv2Tests" --gtest_brief=1
     rm -rf "$home"
 }
 
