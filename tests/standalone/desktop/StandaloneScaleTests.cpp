@@ -142,6 +142,41 @@ Window findWindowNamed (Display* display, Window window, const char* name)
     return found;
 }
 
+/** Whether a window manager has taken the screen: its check window, named on the root and on itself. */
+bool windowManagerRuns (Display* display)
+{
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto readWindow = [&] (Window from) -> Window
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        Window found = 0;
+        if (XGetWindowProperty (display, from, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+            && data != nullptr && count == 1)
+            found = *reinterpret_cast<const Window*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return found;
+    };
+    const auto window = readWindow (DefaultRootWindow (display));
+    return window != 0 && readWindow (window) == window;
+}
+
+/** Asks until it holds, for at most half a minute. */
+template <typename Condition>
+bool waitFor (Display* display, Condition holds)
+{
+    for (int i = 0; i < 600; ++i)
+    {
+        if (holds (display))
+            return true;
+        std::this_thread::sleep_for (50ms);
+    }
+    return false;
+}
+
 /** Brings up the case's desktop, opens the Standalone on it and looks. */
 Seen look (const Case& c, const std::filesystem::path& work)
 {
@@ -163,7 +198,22 @@ Seen look (const Case& c, const std::filesystem::path& work)
 
     const auto displayName = ":" + number;
     const std::vector<std::string> onDisplay { "DISPLAY=" + displayName };
+    auto* display = XOpenDisplay (displayName.c_str());
+    if (display == nullptr)
+        return seen;
+
+    // Windows come and go while the tree is walked.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    // The app must find the desktop as a user's is, whole: each helper is
+    // waited for until it has taken its place (on a busy machine that can
+    // take seconds), not for a fixed time.
     Child windowManager ({ "openbox" }, onDisplay);
+    if (! waitFor (display, [] (Display* d) { return windowManagerRuns (d); }))
+    {
+        XCloseDisplay (display);
+        return seen;
+    }
 
     std::optional<Child> settings;
     if (c.windowScalingFactor)
@@ -171,6 +221,12 @@ Seen look (const Case& c, const std::filesystem::path& work)
         const auto conf = work / "xsettingsd.conf";
         std::ofstream (conf) << "Gdk/WindowScalingFactor " << *c.windowScalingFactor << "\n";
         settings.emplace (std::vector<std::string> { "xsettingsd", "-c", conf.string() }, onDisplay);
+        const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
+        if (! waitFor (display, [selection] (Display* d) { return XGetSelectionOwner (d, selection) != None; }))
+        {
+            XCloseDisplay (display);
+            return seen;
+        }
     }
 
     if (c.xftDpi)
@@ -180,27 +236,18 @@ Seen look (const Case& c, const std::filesystem::path& work)
         Child ({ "xrdb", "-merge", resources.string() }, onDisplay).wait();
     }
 
-    std::this_thread::sleep_for (1s);
-
     auto environment = onDisplay;
     environment.push_back ("HOME=" + (work / "home").string());
     environment.insert (environment.end(), c.environment.begin(), c.environment.end());
     std::filesystem::create_directories (work / "home");
     Child app ({ MUREL_STANDALONE_PATH }, environment);
 
-    auto* display = XOpenDisplay (displayName.c_str());
-    if (display == nullptr)
-        return seen;
-
-    // Windows come and go while the tree is walked.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-
     // The window, once its size and place have settled (the editor fits
     // itself and the window manager frames it after it opens).
     Window window = 0;
     XWindowAttributes last {};
     int steady = 0;
-    for (int i = 0; i < 150 && steady < 10; ++i)
+    for (int i = 0; i < 300 && steady < 20; ++i)
     {
         std::this_thread::sleep_for (100ms);
         if (window == 0)
@@ -214,7 +261,7 @@ Seen look (const Case& c, const std::filesystem::path& work)
         last = now;
     }
 
-    if (window != 0 && steady >= 10)
+    if (window != 0 && steady >= 20)
     {
         seen.x = last.x;
         seen.y = last.y;
