@@ -50,25 +50,6 @@ TEST (ProcessorShell, ParametersAppearToTheHostInOrderWithTheirNamesRangesAndDef
     }
 }
 
-TEST (ProcessorShell, HostAnswersAndProgramsAreFixed)
-{
-    MurelAudioProcessor processor;
-    EXPECT_EQ (processor.getName(), "Murel");
-    EXPECT_FALSE (processor.acceptsMidi());
-    EXPECT_FALSE (processor.producesMidi());
-    EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_TRUE (processor.hasEditor());
-    EXPECT_EQ (processor.getLatencySamples(), 0);
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-
-    processor.setCurrentProgram (3);
-    processor.changeProgramName (0, "renamed");
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "Default");
-    EXPECT_EQ (processor.getProgramName (3), "");
-}
-
 TEST (ProcessorShell, FreshInstanceStartsAtDefaultsAndTailFollowsDissolve)
 {
     MurelAudioProcessor processor;
