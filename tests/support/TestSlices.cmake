@@ -12,8 +12,12 @@
 #   include()d by ctest with MUREL_TEST_TARGET set: the tests' properties
 
 if (DEFINED LIST_JSON)
-    execute_process (COMMAND ${EMULATOR} "${PROGRAM}" --gtest_list_tests "--gtest_output=json:${LIST_JSON}"
-                     RESULT_VARIABLE status OUTPUT_QUIET)
+    # A name in the folder, not a path: a program under an emulator (Wine)
+    # reads an absolute path as its own system's.
+    get_filename_component (list_dir "${LIST_JSON}" DIRECTORY)
+    get_filename_component (list_name "${LIST_JSON}" NAME)
+    execute_process (COMMAND ${EMULATOR} "${PROGRAM}" --gtest_list_tests "--gtest_output=json:${list_name}"
+                     WORKING_DIRECTORY "${list_dir}" RESULT_VARIABLE status OUTPUT_QUIET)
 
     if (NOT status EQUAL 0)
         message (FATAL_ERROR "${PROGRAM} could not list its tests (${status})")
