@@ -153,7 +153,8 @@ bool windowManagerRuns (Display* display)
         unsigned long count, after;
         unsigned char* data = nullptr;
         Window found = 0;
-        if (XGetWindowProperty (display, from, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+        if (XGetWindowProperty (display, from, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
             && data != nullptr && count == 1)
             found = *reinterpret_cast<const Window*> (data);
         if (data != nullptr)
@@ -197,7 +198,7 @@ Seen look (const Case& c, const std::filesystem::path& work)
         return seen;
 
     const auto displayName = ":" + number;
-    const std::vector<std::string> onDisplay { "DISPLAY=" + displayName };
+    const std::vector<std::string> onDisplay{"DISPLAY=" + displayName};
     auto* display = XOpenDisplay (displayName.c_str());
     if (display == nullptr)
         return seen;
@@ -208,7 +209,7 @@ Seen look (const Case& c, const std::filesystem::path& work)
     // The app must find the desktop as a user's is, whole: each helper is
     // waited for until it has taken its place (on a busy machine that can
     // take seconds), not for a fixed time.
-    Child windowManager ({ "openbox" }, onDisplay);
+    Child windowManager ({"openbox"}, onDisplay);
     if (! waitFor (display, [] (Display* d) { return windowManagerRuns (d); }))
     {
         XCloseDisplay (display);
@@ -220,7 +221,7 @@ Seen look (const Case& c, const std::filesystem::path& work)
     {
         const auto conf = work / "xsettingsd.conf";
         std::ofstream (conf) << "Gdk/WindowScalingFactor " << *c.windowScalingFactor << "\n";
-        settings.emplace (std::vector<std::string> { "xsettingsd", "-c", conf.string() }, onDisplay);
+        settings.emplace (std::vector<std::string>{"xsettingsd", "-c", conf.string()}, onDisplay);
         const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
         if (! waitFor (display, [selection] (Display* d) { return XGetSelectionOwner (d, selection) != None; }))
         {
@@ -233,14 +234,14 @@ Seen look (const Case& c, const std::filesystem::path& work)
     {
         const auto resources = work / "resources";
         std::ofstream (resources) << "Xft.dpi: " << *c.xftDpi << "\n";
-        Child ({ "xrdb", "-merge", resources.string() }, onDisplay).wait();
+        Child ({"xrdb", "-merge", resources.string()}, onDisplay).wait();
     }
 
     auto environment = onDisplay;
     environment.push_back ("HOME=" + (work / "home").string());
     environment.insert (environment.end(), c.environment.begin(), c.environment.end());
     std::filesystem::create_directories (work / "home");
-    Child app ({ MUREL_STANDALONE_PATH }, environment);
+    Child app ({MUREL_STANDALONE_PATH}, environment);
 
     // The window, once its size and place have settled (the editor fits
     // itself and the window manager frames it after it opens).
