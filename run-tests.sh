@@ -16,7 +16,9 @@ scripts/build.sh "$build_dir" "$@"
 
 # The editor tests need an X display; scripts/with-display.sh gives them a
 # virtual one with a window manager when there is none, so that the LV2
-# editor can be hosted too.
+# editor can be hosted too. The tests run side by side, as many as the build
+# runs jobs; those that put windows on that one display take turns (they hold
+# its lock, tests/CMakeLists.txt).
 root=$(pwd)
 cd "$build_dir"
-"$root/scripts/with-display.sh" ctest --output-on-failure -j1
+"$root/scripts/with-display.sh" ctest --output-on-failure -j"$(build_jobs)"

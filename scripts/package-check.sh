@@ -130,7 +130,7 @@ echo "package-check: murel-render runs from /usr/bin"
 # The hosted tests, pointed at the installed bundles: what a host meets in the
 # system folders is what the build's own tests passed. They are built by
 # ./run-tests.sh (CI's build/), not by the package build.
-hosted=$(find "$build_dir/tests/hosted" -type f -name MurelHostedTests -perm -u+x 2> /dev/null | head -n 1)
+hosted=$(find "$build_dir/tests/formats/hosted" -type f -name MurelHostedTests -perm -u+x 2> /dev/null | head -n 1)
 if [ -n "$hosted" ]; then
     log="$build_dir/hosted-installed.log"
     if MUREL_HOSTED_VST3=/usr/lib/vst3/Murel.vst3 MUREL_HOSTED_LV2_FOLDER=/usr/lib/lv2 \

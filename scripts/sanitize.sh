@@ -30,19 +30,19 @@ run_programs()
     MUREL_SOAK_SECONDS=${MUREL_SOAK_SECONDS:-120} run_tests "$dir/tests/MurelTests" --gtest_filter="$filter" --gtest_brief=1
     # The plug-ins write their settings file under HOME: a fresh one per run.
     home=$(mktemp -d "${TMPDIR:-/tmp}/murel-sanitize-home.XXXXXX")
-    HOME=$home "$dir/tests/rawhosts/MurelRawVst3Tests" --gtest_brief=1
+    HOME=$home "$dir/tests/formats/rawhosts/MurelRawVst3Tests" --gtest_brief=1
     # On a display, so that the LV2 editor's writes to the host run too.
-    HOME=$home run_tests "$dir/tests/rawhosts/MurelRawLv2Tests" --gtest_brief=1
+    HOME=$home run_tests "$dir/tests/formats/rawhosts/MurelRawLv2Tests" --gtest_brief=1
     # The CLAP's state load, its block splitting and its editor's message loops.
-    HOME=$home run_tests "$dir/tests/rawhosts/MurelRawClapTests" --gtest_brief=1
+    HOME=$home run_tests "$dir/tests/formats/rawhosts/MurelRawClapTests" --gtest_brief=1
     # Further programs this kind builds: the framework-hosted tests, which load
     # the same instrumented bundles through the framework's own hosting.
     # (a console app of the framework's: in its artefacts folder, by configuration).
     # Their host is the framework's, whose LV2 host races on its own port
-    # buffers: tests/hosted/tsan.supp leaves out those two reports only.
+    # buffers: tests/formats/hosted/tsan.supp leaves out those two reports only.
     for program in "$@"; do
-        HOME=$home TSAN_OPTIONS="${TSAN_OPTIONS:-} suppressions=$PWD/tests/hosted/tsan.supp" \
-            run_tests "$dir/tests/hosted/${program}_artefacts/RelWithDebInfo/$program" --gtest_brief=1
+        HOME=$home TSAN_OPTIONS="${TSAN_OPTIONS:-} suppressions=$PWD/tests/formats/hosted/tsan.supp" \
+            run_tests "$dir/tests/formats/hosted/${program}_artefacts/RelWithDebInfo/$program" --gtest_brief=1
     done
     rm -rf "$home"
 }

@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "support/TestHelpers.h"
 #include "support/FakeAudioDevice.h"
 
 #include "standalone/MurelStandaloneHolder.h"

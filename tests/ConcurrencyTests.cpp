@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "support/TestHelpers.h"
 #include "gui/MurelAudioProcessorEditor.h"
 #include "support/ComponentLookup.h"
 #include "support/MessagePump.h"

@@ -3,7 +3,7 @@
 // as a host would from a damaged project file. Nothing may crash; a refused
 // load leaves every parameter where it was; whatever is taken leaves every
 // parameter finite and in range, the sound finite, and the state saveable.
-#include "RawClapHost.h"
+#include "support/RawClapHost.h"
 
 #include <cmath>
 #include <cstdlib>

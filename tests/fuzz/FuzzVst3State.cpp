@@ -4,7 +4,7 @@
 // Nothing may crash; a state whose trailer length cannot be right is refused
 // whole; whatever is taken leaves every parameter finite and in range, the
 // sound finite, and the state saveable.
-#include "RawVst3Host.h"
+#include "support/RawVst3Host.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,8 +1,37 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#if ! JUCE_WINDOWS
+    #include <stdlib.h>
+#endif
+
+namespace
+{
+juce::File makeHome()
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+#if JUCE_WINDOWS
+    // The folders it stands in for are one per user, so the Windows tests run one at a time.
+    auto home = temp.getNonexistentChildFile ("murel-test-home", "", false);
+    home.createDirectory();
+    return home;
+#else
+    auto pattern = temp.getChildFile ("murel-test-home-XXXXXX").getFullPathName().toStdString();
+
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("murel tests: cannot make a throw-away home");
+        std::exit (1);
+    }
+
+    return juce::File (pattern);
+#endif
+}
+} // namespace
 
 // The one main of the unit and the hosted tests. The plug-in reads and writes
 // per-user settings, and tests must never touch the real user's: the process
@@ -10,9 +39,9 @@
 // of something while the framework still runs does it in a gtest Environment.
 int main (int argc, char** argv)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("murel-test-home", "", false);
-    home.createDirectory();
+    // ctest -j starts many of these at once: the home is made in one step
+    // (a name first found free could be taken by another before it is made).
+    const auto home = makeHome();
 
 #if JUCE_WINDOWS
     // Windows finds the user's folders through the shell, not the environment:
