@@ -36,7 +36,7 @@ export WINEPREFIX=$root/$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="m
 
 # MurelPresets runs the preset writer under Wine.
 targets=(Murel_VST3 Murel_CLAP Murel_Standalone MurelPresets)
-[ "$tests" = OFF ] || targets+=(MurelTests MurelHostedTests)
+[ "$tests" = OFF ] || targets+=(MurelTests MurelHostedTests MurelRawClapTests)
 
 configure_build -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DMUREL_WINDOWS_DEPS_DIR="$root/$build_dir/deps/prefix" \

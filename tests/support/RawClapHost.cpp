@@ -1,4 +1,5 @@
 #include "support/RawClapHost.h"
+#include "support/RawModule.h"
 
 #if MUREL_RAW_CLAP_WATCH
     #include "support/AllocationWatch.h"
@@ -10,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <map>
-#include <poll.h>
+
+#ifndef _WIN32
+    #include <poll.h>
+#endif
 
 namespace RawClap
 {
@@ -191,10 +194,11 @@ const clap_plugin_entry_t& entry (const std::string& path)
     auto& found = opened[path];
     if (found == nullptr)
     {
-        auto* module = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string error;
+        auto* module = RawModule::open (path, error);
         if (module == nullptr)
-            fail (std::string ("cannot open ") + path + ": " + dlerror());
-        found = static_cast<const clap_plugin_entry_t*> (dlsym (module, "clap_entry"));
+            fail ("cannot open " + path + ": " + error);
+        found = static_cast<const clap_plugin_entry_t*> (RawModule::symbol (module, "clap_entry"));
         if (found == nullptr || ! clap_version_is_compatible (found->clap_version) || ! found->init (path.c_str()))
             fail ("no usable clap_entry in " + path);
     }
@@ -270,8 +274,10 @@ Instance::Instance (const std::string& path, Loop hostLoop, const char* pluginId
             return &hostThreadCheck;
         if (is (CLAP_EXT_TIMER_SUPPORT) && (self.loop == Loop::timer || self.loop == Loop::timerAndFd))
             return &hostTimers;
+#ifndef _WIN32 // a Windows host has no file descriptors to offer
         if (is (CLAP_EXT_POSIX_FD_SUPPORT) && (self.loop == Loop::fd || self.loop == Loop::timerAndFd))
             return &hostFds;
+#endif
         return nullptr;
     };
     host.request_restart = [] (const clap_host_t*) {};
@@ -389,10 +395,12 @@ void Instance::pumpFor (int milliseconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
     const auto* timerSupport = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
-    const auto* fdSupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
-
     while (std::chrono::steady_clock::now() < end)
     {
+#ifdef _WIN32
+        std::this_thread::sleep_for (std::chrono::milliseconds (16));
+#else
+        const auto* fdSupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
         std::vector<pollfd> polled;
         for (const auto fd : fds)
             polled.push_back ({ fd, POLLIN, 0 });
@@ -405,6 +413,7 @@ void Instance::pumpFor (int milliseconds)
         for (const auto& p : polled)
             if ((p.revents & (POLLIN | POLLERR | POLLHUP)) != 0 && fdSupport != nullptr)
                 fdSupport->on_fd (plugin, p.fd, CLAP_POSIX_FD_READ);
+#endif
 
         for (const auto id : std::vector<clap_id> (timers))
             if (timerSupport != nullptr)

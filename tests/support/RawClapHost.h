@@ -1,8 +1,8 @@
 #pragma once
 
 // A CLAP host of this project's own, written against the CLAP headers alone:
-// it opens the built Murel.clap as a DAW does (dlopen, clap_entry, the
-// plug-in factory), processes on an audio thread of its own and makes exactly
+// it opens the built Murel.clap as a DAW does (dlopen or LoadLibraryW,
+// clap_entry, the plug-in factory), processes on an audio thread of its own and makes exactly
 // the calls a test asks for, careless ones included.
 #include <clap/clap.h>
 

@@ -1,4 +1,5 @@
 #include "RawVst3Host.h"
+#include "support/RawModule.h"
 
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstunits.h>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <type_traits>
 
 // The interface IDs this host asks for (the SDK's coreiids.cpp has the base ones).
@@ -96,16 +96,23 @@ IPluginFactory* factory (const std::string& modulePath)
 {
     static IPluginFactory* opened = [&modulePath]
     {
-        auto* handle = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string error;
+        auto* handle = RawModule::open (modulePath, error);
         if (handle == nullptr)
-            fail (std::string ("cannot open ") + modulePath + ": " + dlerror());
+            fail ("cannot open " + modulePath + ": " + error);
 
-        // Linux VST3 modules are entered before their factory is asked for.
-        if (auto* entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry")))
+        // VST3 modules are entered before their factory is asked for.
+#ifdef _WIN32
+        if (auto* entry = reinterpret_cast<bool (*)()> (RawModule::symbol (handle, "InitDll")))
+            if (! entry())
+                fail ("InitDll failed");
+#else
+        if (auto* entry = reinterpret_cast<bool (*) (void*)> (RawModule::symbol (handle, "ModuleEntry")))
             if (! entry (handle))
                 fail ("ModuleEntry failed");
+#endif
 
-        auto* get = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (handle, "GetPluginFactory"));
+        auto* get = reinterpret_cast<IPluginFactory* (*) ()> (RawModule::symbol (handle, "GetPluginFactory"));
         if (get == nullptr)
             fail ("no GetPluginFactory in " + modulePath);
 

@@ -21,8 +21,11 @@
 #endif
 
 // Last: its macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// Windows has no X11 to parent the editor in; its tests are left out there.
+#ifndef _WIN32
+    #include <X11/Xlib.h>
+    #include <X11/extensions/XTest.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -788,6 +791,9 @@ TEST (ClapTail, FollowsDissolveAndIsAnnouncedWhenItChanges)
 
 TEST (ClapAudioThread, AllocatesNothingAndTakesNoLock)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows DLL has its own C runtime: the host's allocation and lock hooks cannot see it";
+#endif
     if (! MUREL_RAW_CLAP_WATCH)
         GTEST_SKIP() << "a sanitizer build watches no allocations (the sanitizer owns malloc)";
 
@@ -821,6 +827,7 @@ TEST (ClapAudioThread, AllocatesNothingAndTakesNoLock)
 }
 
 //==============================================================================
+#ifndef _WIN32
 struct Window
 {
     Display* display = XOpenDisplay (nullptr);
@@ -1114,4 +1121,5 @@ std::string loopName (const ::testing::TestParamInfo<RawClap::Loop>& info)
 INSTANTIATE_TEST_SUITE_P (Loops, ClapEditor,
                           ::testing::Values (RawClap::Loop::none, RawClap::Loop::timer, RawClap::Loop::fd, RawClap::Loop::timerAndFd),
                           loopName);
+#endif
 } // namespace
