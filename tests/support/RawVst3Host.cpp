@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 // The interface IDs this host asks for (the SDK's coreiids.cpp has the base ones).
 namespace Steinberg::Vst
@@ -21,6 +22,8 @@ DEF_CLASS_IID (IHostApplication)
 DEF_CLASS_IID (IMessage)
 DEF_CLASS_IID (IAttributeList)
 DEF_CLASS_IID (IUnitInfo)
+DEF_CLASS_IID (IParameterChanges)
+DEF_CLASS_IID (IParamValueQueue)
 } // namespace Steinberg::Vst
 
 namespace RawVst3
@@ -74,6 +77,89 @@ public:
 };
 
 HostApplication hostApplication;
+
+/** One parameter's points in one block. */
+class ValueQueue final : public Vst::IParamValueQueue
+{
+public:
+    explicit ValueQueue (Vst::ParamID parameter) : id (parameter) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParamValueQueue::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return kResultFalse;
+        sampleOffset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override
+    {
+        index = (int32) points.size();
+        points.emplace_back (sampleOffset, value);
+        return kResultTrue;
+    }
+
+    Vst::ParamID id;
+    std::vector<std::pair<int32, Vst::ParamValue>> points;
+};
+
+/** A block's changes, one queue per parameter, points in the order given. */
+class ParameterChanges final : public Vst::IParameterChanges
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParameterChanges::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[(size_t) index] : nullptr;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i].id == id)
+            {
+                index = (int32) i;
+                return &queues[i];
+            }
+        index = (int32) queues.size();
+        return &queues.emplace_back (id);
+    }
+
+    std::vector<ValueQueue> queues;
+};
 
 template <typename Interface>
 Interface* query (FUnknown* object)
@@ -280,8 +366,18 @@ bool Instance::activate()
     return true;
 }
 
-tresult Instance::process (std::vector<float>& left, std::vector<float>& right)
+tresult Instance::process (std::vector<float>& left, std::vector<float>& right, const std::vector<ParamChange>& changes)
 {
+    ParameterChanges inputChanges;
+    for (const auto& change : changes)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (change.index, info) != kResultOk)
+            fail ("no parameter " + std::to_string (change.index));
+        int32 index = 0;
+        inputChanges.addParameterData (info.id, index)->addPoint (change.offset, change.normalised, index);
+    }
+
     float* channels[] { left.data(), right.data() };
 
     Vst::AudioBusBuffers input {};
@@ -297,6 +393,7 @@ tresult Instance::process (std::vector<float>& left, std::vector<float>& right)
     data.numOutputs = 1;
     data.inputs = &input;
     data.outputs = &output;
+    data.inputParameterChanges = &inputChanges;
     return processor->process (data);
 }
 

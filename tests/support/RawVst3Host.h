@@ -13,6 +13,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ public:
     Steinberg::int64 position = 0;
 };
 
+/** A value for the parameter at this index, at this sample of the block. */
+struct ParamChange
+{
+    int index;
+    double normalised;
+    Steinberg::int32 offset = 0;
+};
+
 /** One instance: component, processor and controller, connected. */
 class Instance
 {
@@ -62,8 +71,11 @@ public:
     /** Activates without any setupProcessing. */
     bool activate();
 
-    /** Processes left/right in place as one host block of their length. */
-    Steinberg::tresult process (std::vector<float>& left, std::vector<float>& right);
+    /** Processes left/right in place as one host block of their length,
+        the changes handed to the processor in its IParameterChanges as a
+        host sends automation.
+    */
+    Steinberg::tresult process (std::vector<float>& left, std::vector<float>& right, const std::vector<ParamChange>& changes = {});
 
     std::vector<char> getState();
     Steinberg::tresult setState (std::vector<char> state);

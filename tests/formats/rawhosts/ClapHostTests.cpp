@@ -286,6 +286,31 @@ TEST (ClapParameters, RefusesValuesThatAreNoNumberOrOutOfRange)
 }
 
 //==============================================================================
+/** Loud and quiet passages of this length in turn, loud first: the loud ones
+    stay under every Frontier the comparisons set, so the gate is never fully
+    open and every value is heard; the quiet ones make the level fall, so
+    Dissolve is heard too.
+*/
+Stereo passages (int numSamples, int passage)
+{
+    Stereo s { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto level = (i / passage) % 2 == 1 ? 0.02f : 0.5f;
+        s.left[(size_t) i] = level * (float) std::sin (2.0 * M_PI * 440.0 * i / sampleRate);
+        s.right[(size_t) i] = 0.5f * level * (float) std::sin (2.0 * M_PI * 3000.0 * i / sampleRate);
+    }
+    return s;
+}
+
+std::vector<RawVst3::ParamChange> asVst3 (const std::vector<RawClap::ParamEvent>& events)
+{
+    std::vector<RawVst3::ParamChange> changes;
+    for (const auto& e : events)
+        changes.push_back ({ (int) e.id - 1, normalised (e.id, e.value) });
+    return changes;
+}
+
 class ClapSound : public ::testing::TestWithParam<int>
 {
 };
@@ -293,25 +318,38 @@ class ClapSound : public ::testing::TestWithParam<int>
 TEST_P (ClapSound, SameAsTheVst3ForTheSameBlocksAndValues)
 {
     const auto block = GetParam();
-    const auto audio = workout (12000);
+    const auto audio = passages (30000, 6000);
     auto clap = activated ((uint32_t) block);
     auto reference = vst3 (block);
 
-    const std::vector<RawClap::ParamEvent> values { { 0, 1, -24.0 }, { 0, 2, 6.5 }, { 0, 3, 1.3 } };
-    clap->flush (values);
-    for (const auto& v : values)
-        reference->setParameter ((int) v.id - 1, normalised (v.id, v.value));
+    // Each set goes with the first block that starts at or after its sample:
+    // the first with the first block, the others inside quiet passages, while
+    // the level falls.
+    struct Change
+    {
+        size_t from;
+        std::vector<RawClap::ParamEvent> values;
+    };
+    const Change changes[] { { 0, { { 0, 1, -6.0 }, { 0, 2, 6.0 }, { 0, 3, 1.3 } } },
+                             { 8000, { { 0, 1, -2.0 }, { 0, 2, 9.0 }, { 0, 3, 0.7 } } },
+                             { 20000, { { 0, 1, 3.0 }, { 0, 2, 3.5 }, { 0, 3, 2.4 } } } };
+    size_t next = 0;
 
     Stereo fromClap, fromVst3;
     for (size_t start = 0; start < audio.left.size(); start += (size_t) block)
     {
+        std::vector<RawClap::ParamEvent> events;
+        if (next < std::size (changes) && start >= changes[next].from)
+            events = changes[next++].values;
+
         const auto end = std::min (audio.left.size(), start + (size_t) block);
         auto a = slice (audio, start, end), b = a;
-        ASSERT_EQ (clap->process (a.left, a.right), CLAP_PROCESS_CONTINUE);
-        ASSERT_EQ (reference->process (b.left, b.right), Steinberg::kResultOk);
+        ASSERT_EQ (clap->process (a.left, a.right, events), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (reference->process (b.left, b.right, asVst3 (events)), Steinberg::kResultOk);
         append (fromClap, a);
         append (fromVst3, b);
     }
+    ASSERT_EQ (next, std::size (changes));
     expectSame (fromClap, fromVst3);
 }
 
@@ -335,9 +373,17 @@ TEST_P (ClapSplits, AnEventTakesEffectAtItsSample)
 {
     constexpr int block = 512;
     const auto& c = GetParam();
-    const auto audio = workout (4 * block);
+    const auto audio = passages (4 * block, 700);
     auto clap = activated (block);
     auto reference = vst3 (block);
+
+    // Where each block spreads its values: a Frontier over the loud level,
+    // so that none leaves the gate fully open.
+    struct Range
+    {
+        double low, high;
+    };
+    constexpr Range ranges[] { { -8.0, 6.0 }, { 1.0, 16.0 }, { 0.5, 5.0 } };
 
     Stereo fromClap, fromVst3;
     for (size_t start = 0; start < audio.left.size(); start += block)
@@ -346,31 +392,44 @@ TEST_P (ClapSplits, AnEventTakesEffectAtItsSample)
         auto events = c.events;
         // Each block moves the values somewhere else, so every block's splits are heard.
         for (auto& e : events)
-            e.value = expectedParameters[e.id - 1].min
-                      + std::fmod (e.value + 0.37 * (double) (start / block), 1.0) * (expectedParameters[e.id - 1].max - expectedParameters[e.id - 1].min);
+        {
+            const auto& r = ranges[e.id - 1];
+            e.value = r.low + std::fmod (e.value + 0.37 * (double) (start / block), 1.0) * (r.high - r.low);
+        }
         ASSERT_EQ (clap->process (a.left, a.right, events), CLAP_PROCESS_CONTINUE);
         append (fromClap, a);
 
-        // The VST3 side splits by hand and sets each value between its pieces.
+        // The VST3 applies a block's changes at its start: the reference
+        // splits by hand and sends each piece the values set before it.
         uint32_t done = 0;
+        std::vector<RawClap::ParamEvent> pending;
         for (size_t i = 0; i <= events.size(); ++i)
         {
             const auto at = i < events.size() ? c.splits[i] : (uint32_t) block;
             if (at > done)
             {
                 auto b = slice (audio, start + done, start + at);
-                ASSERT_EQ (reference->process (b.left, b.right), Steinberg::kResultOk);
+                ASSERT_EQ (reference->process (b.left, b.right, asVst3 (pending)), Steinberg::kResultOk);
                 append (fromVst3, b);
+                pending.clear();
                 done = at;
             }
             if (i < events.size())
-                reference->setParameter ((int) events[i].id - 1, normalised (events[i].id, events[i].value));
+                pending.push_back (events[i]);
         }
     }
     expectSame (fromClap, fromVst3);
 }
 
-// Values are fractions of the range here; the test spreads them over it.
+std::string midBlockName (const ::testing::TestParamInfo<MidBlock>& info)
+{
+    std::string name;
+    for (const auto& e : info.param.events)
+        name += (name.empty() ? "At" : "_At") + std::to_string (e.time) + expectedParameters[e.id - 1].name;
+    return name;
+}
+
+// Values are fractions of the ranges the test spreads them over.
 INSTANTIATE_TEST_SUITE_P (Positions, ClapSplits,
                           ::testing::Values (MidBlock { { { 0, 1, 0.1 } }, { 0 } },
                                              MidBlock { { { 1, 1, 0.1 } }, { 0 } },
@@ -381,7 +440,8 @@ INSTANTIATE_TEST_SUITE_P (Positions, ClapSplits,
                                              MidBlock { { { 511, 1, 0.2 } }, { 511 } },
                                              MidBlock { { { 100, 1, 0.2 }, { 108, 3, 0.8 } }, { 100, 100 } },
                                              MidBlock { { { 100, 1, 0.2 }, { 116, 1, 0.8 } }, { 100, 116 } },
-                                             MidBlock { { { 40, 1, 0.2 }, { 40, 2, 0.6 }, { 300, 3, 0.9 } }, { 40, 40, 300 } }));
+                                             MidBlock { { { 40, 1, 0.2 }, { 40, 2, 0.6 }, { 300, 3, 0.9 } }, { 40, 40, 300 } }),
+                          midBlockName);
 
 //==============================================================================
 struct ValuesSet
