@@ -34,7 +34,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -421,13 +423,17 @@ TEST_P (ClapSplits, AnEventTakesEffectAtItsSample)
     expectSame (fromClap, fromVst3);
 }
 
-std::string midBlockName (const ::testing::TestParamInfo<MidBlock>& info)
+std::string describe (const MidBlock& c, const char* separator)
 {
-    std::string name;
-    for (const auto& e : info.param.events)
-        name += (name.empty() ? "At" : "_At") + std::to_string (e.time) + expectedParameters[e.id - 1].name;
-    return name;
+    std::string text;
+    for (const auto& e : c.events)
+        text += (text.empty() ? "At" : std::string (separator) + "At") + std::to_string (e.time) + expectedParameters[e.id - 1].name;
+    return text;
 }
+
+// Stable names and readable failures on every compiler, not a dump of the bytes.
+std::string midBlockName (const ::testing::TestParamInfo<MidBlock>& info) { return describe (info.param, "_"); }
+void PrintTo (const MidBlock& c, std::ostream* out) { *out << describe (c, ", "); }
 
 // Values are fractions of the ranges the test spreads them over.
 INSTANTIATE_TEST_SUITE_P (Positions, ClapSplits,
