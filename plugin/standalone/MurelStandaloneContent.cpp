@@ -135,12 +135,18 @@ void MurelStandaloneContent::update()
     deviceText.setVisible (error.isNotEmpty());
     deviceText.setText (error.isNotEmpty() ? noDeviceText (error) : juce::String());
 
-    const auto width = editor != nullptr ? editor->getWidth() : EditorSize::defaultWidth;
-    const auto editorHeight = editor != nullptr ? editor->getHeight() : 0;
-    setSize (width, editorHeight + barHeightForWidth (width));
+    const auto wanted = getWantedBounds();
+    setSize (wanted.getWidth(), wanted.getHeight());
     // The size may not have changed while the texts did.
     resized();
     repaint();
+}
+
+juce::Rectangle<int> MurelStandaloneContent::getWantedBounds() const
+{
+    const auto width = editor != nullptr ? editor->getWidth() : EditorSize::defaultWidth;
+    const auto editorHeight = editor != nullptr ? editor->getHeight() : 0;
+    return {width, editorHeight + barHeightForWidth (width)};
 }
 
 void MurelStandaloneContent::resized()

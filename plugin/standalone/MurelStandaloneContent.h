@@ -33,6 +33,9 @@ public:
     /** Opens the device settings in a dialog of their own. */
     void showAudioSettings();
 
+    /** The size the content asks for: the editor's, with the bar beneath it. */
+    juce::Rectangle<int> getWantedBounds() const;
+
     void resized() override;
     void paint (juce::Graphics&) override;
 

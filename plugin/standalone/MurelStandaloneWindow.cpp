@@ -13,7 +13,8 @@ MurelStandaloneWindow::MurelStandaloneWindow (const juce::String& title, MurelSt
     setUsingNativeTitleBar (true);
     setResizable (false, false);
     // The window follows the content's size as the editor is resized.
-    setContentOwned (new MurelStandaloneContent (holder), true);
+    content = new MurelStandaloneContent (holder);
+    setContentOwned (content, true);
     centreWithSize (getWidth(), getHeight());
 }
 
@@ -36,10 +37,17 @@ void MurelStandaloneWindow::show()
 void MurelStandaloneWindow::resized()
 {
     // The window may be told of a size the server had before the last
-    // requests took effect: moving it then would ask for that old size again.
-    // It is kept on the screen where the content has resized it instead.
-    const juce::ScopedValueSetter<bool> layout (layingOut, true);
-    juce::DocumentWindow::resized();
+    // requests took effect: the content laid out at it is not a resize by
+    // the editor, so it does not move the window.
+    {
+        const juce::ScopedValueSetter<bool> layout (layingOut, true);
+        juce::DocumentWindow::resized();
+    }
+
+    // The server has caught up with the size asked for: a correction put
+    // off until then is made now.
+    if (pendingCorrection && getLocalBounds() == wantedSize())
+        moveOnScreen (pendingWholeWindow);
 }
 
 void MurelStandaloneWindow::childBoundsChanged (juce::Component* child)
@@ -60,8 +68,50 @@ void MurelStandaloneWindow::moved()
     keepOnScreen (false);
 }
 
+juce::Rectangle<int> MurelStandaloneWindow::wantedSize()
+{
+    if (content == nullptr)
+        return getLocalBounds();
+
+    return getContentComponentBorder().addedTo (content->getWantedBounds()).withZeroOrigin();
+}
+
 void MurelStandaloneWindow::keepOnScreen (bool wholeWindow)
 {
+    if (getPeer() == nullptr)
+        return;
+
+    // Under load the server may tell of a size it had before the app's later
+    // requests took effect. A move now would be measured on that old size
+    // and ask for it again, so the window waits until the server reports the
+    // size it asked for.
+    if (getLocalBounds() != wantedSize())
+    {
+        pendingCorrection = true;
+        pendingWholeWindow = pendingWholeWindow || wholeWindow;
+        startTimer (staleSizeTimeoutMs);
+        return;
+    }
+
+    moveOnScreen (wholeWindow);
+}
+
+void MurelStandaloneWindow::timerCallback()
+{
+    // A window manager that holds the window to a size of its own never
+    // reports the one asked for: the window is kept on the screen anyway.
+    if (pendingCorrection)
+        moveOnScreen (pendingWholeWindow);
+
+    stopTimer();
+}
+
+void MurelStandaloneWindow::moveOnScreen (bool wholeWindow)
+{
+    pendingCorrection = false;
+    pendingWholeWindow = false;
+    stopTimer();
+
     auto* peer = getPeer();
 
     if (peer == nullptr)
@@ -85,7 +135,9 @@ void MurelStandaloneWindow::keepOnScreen (bool wholeWindow)
                                                          logical (reported->getBottom()),
                                                          logical (reported->getRight()))
                                 : juce::BorderSize<int>();
-    const auto outer = frame.addedTo (getScreenBounds());
+    // Measured, and moved, at the size asked for, never at an older one.
+    const auto size = wantedSize();
+    const auto outer = frame.addedTo (size.withPosition (getScreenPosition()));
     const auto area = display->userArea;
 
     // Right and bottom first, so that a window too large keeps its top left in view.
@@ -95,5 +147,5 @@ void MurelStandaloneWindow::keepOnScreen (bool wholeWindow)
                                wholeWindow ? juce::jmin (outer.getY(), area.getBottom() - outer.getHeight()) : outer.getY());
 
     if (x != outer.getX() || y != outer.getY())
-        setTopLeftPosition (x + frame.getLeft(), y + frame.getTop());
+        setBounds (size.withPosition (x + frame.getLeft(), y + frame.getTop()));
 }
