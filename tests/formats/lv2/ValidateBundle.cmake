@@ -3,7 +3,7 @@
 # literal of the wrong type.
 #   cmake -DVALIDATE=sord_validate -DBUNDLE=<dir> -DVOCABULARIES=<dir> -P ValidateBundle.cmake
 #
-# The vocabularies are the specification's own bundles, those Debian's lv2-dev
+# The vocabularies are the LV2 standard's own bundles, those Debian's lv2-dev
 # installs under VOCABULARIES, as lv2_validate reads them: a musician's
 # machine holds other plug-ins' bundles there too, and their faults are not
 # this bundle's.
