@@ -6,6 +6,7 @@
 #include "HeldLength.h"
 #include "RenderFormats.h"
 #include "RenderOptions.h"
+#include "ChunkSizes.h"
 #include "Renderer.h"
 
 #include <cstdlib>
@@ -50,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     output.deleteFile();
 
     // By content, as the renderer opens it: the file's own name has no extension.
+    // A chunk longer than the file is refused before any reader sees it.
     std::unique_ptr<juce::AudioFormatReader> reader (
-        fixture.formats.createReaderFor (std::make_unique<juce::FileInputStream> (input)));
+        MurelRender::checkChunkSizes (input).wasOk()
+            ? fixture.formats.createReaderFor (std::make_unique<juce::FileInputStream> (input))
+            : nullptr);
     juce::AudioFormat* format = nullptr;
 
     for (int i = 0; reader != nullptr && i < fixture.formats.getNumKnownFormats(); ++i)

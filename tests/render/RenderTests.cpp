@@ -886,6 +886,19 @@ TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
         save ("before-start.aiff", bytes);
     }
 
+    // A sampler chunk claiming 1.2 GB in a 74-byte WAV: the framework's reader
+    // allocated it and walked it for minutes.
+    {
+        juce::MemoryOutputStream wav;
+        wav.write ("RIFF", 4);
+        wav.writeInt (66);
+        wav.write ("WAVE", 4);
+        wav.write ("smpl", 4);
+        wav.writeInt (0x4b4e554a);
+        wav.writeRepeatedByte (0, 54);
+        save ("huge-chunk.wav", wav.getMemoryBlock());
+    }
+
     struct Row
     {
         const char* input;
@@ -893,6 +906,7 @@ TEST_F (RenderFiles, InputsHoldingLessThanTheyClaimAreRefusedWithBothLengths)
     };
 
     std::vector<Row> rows = {
+        {"huge-chunk.wav", "is cut short: its 'smpl' chunk claims 1263424842 bytes, more than the 54 left in the file"},
         {"forged.wav", "holds 228 samples (0.01 s) of the 2000000000 samples (45351.47 s) its header claims"},
         {"cut.wav", "holds 2478 samples (0.06 s) of the 264600 samples (6.00 s) its header claims"},
         {"forged-rf64.wav", "holds 100 samples (0.00 s) of the 1152921504606846976 samples"},

@@ -3,6 +3,7 @@
 #include "ChunkPipeline.h"
 #include "DemoSignal.h"
 #include "FactoryPresets.h"
+#include "ChunkSizes.h"
 #include "HeldLength.h"
 #include "Interruption.h"
 #include "RenderFormats.h"
@@ -103,6 +104,10 @@ juce::Result openSource (const Options& options, std::unique_ptr<SignalSource>& 
 
     if (! file.existsAsFile())
         return juce::Result::fail ("INPUT " + quotedName (file) + " does not exist");
+
+    if (const auto chunks = checkChunkSizes (file); chunks.failed())
+        return juce::Result::fail ("INPUT " + quotedName (file) + " is cut short: " + chunks.getErrorMessage()
+                                   + "; nothing written");
 
     auto stream = std::make_unique<juce::FileInputStream> (file);
 
