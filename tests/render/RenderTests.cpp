@@ -29,8 +29,10 @@ class RenderFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A name of its own: test programs run side by side, and a free name
+        // picked by two of them at once would be one folder.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("murel-render-test", "", false);
+                     .getChildFile ("murel-render-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
     }
 
@@ -1088,7 +1090,7 @@ TEST (RenderFormats, UnknownExtensionsAndDepthsAFormatLacksAreUsageErrors)
     // A caller that skips the parser gets a failure, not a file in some other format.
     MurelRender::Options options;
     options.output = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("murel-render-test", ".mp3", false);
+                         .getChildFile ("murel-render-test-" + juce::Uuid().toString() + ".mp3");
     const auto outcome = MurelRender::render (options);
     EXPECT_EQ (outcome.code, MurelRender::Outcome::failure);
     EXPECT_TRUE (outcome.message.contains ("no writer for")) << outcome.message;
